@@ -1,0 +1,135 @@
+#include "console/timing.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "console/errors.hpp"
+#include "console/platform.hpp"
+#include "console/screen.hpp"
+
+namespace zwerpel {
+
+namespace {
+
+// 18.2065 ticks a second, as an exact ratio: 182065 ticks per 10^13 ns.
+constexpr __int128 kTickNumerator = 182065;
+constexpr __int128 kTickDenominatorNs = 10'000'000'000'000;
+constexpr std::int64_t kDayNs = 86'400'000'000'000;
+
+// Tones that have been scheduled and may not have started yet, oldest first.
+std::deque<Tone> ToneQueue;
+std::int64_t LastToneEnd = 0;
+
+std::uint32_t RandomState = 0x2545F491u;
+std::deque<double> ScriptedRnd;
+
+void forget_started_tones(std::int64_t now) {
+    while (!ToneQueue.empty() && ToneQueue.front().start_ns <= now) ToneQueue.pop_front();
+}
+
+// A 32-bit avalanche mix (the finaliser of MurmurHash3): every state bit
+// reaches every output bit, so consecutive Weyl states give unrelated numbers.
+std::uint32_t mix32(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    x ^= x >> 16;
+    return x;
+}
+
+}  // namespace
+
+std::int64_t tick_at(std::int64_t ns) {
+    return static_cast<std::int64_t>(ns * kTickNumerator / kTickDenominatorNs);
+}
+
+std::int64_t tick_start_ns(std::int64_t tick) {
+    const __int128 scaled = tick * kTickDenominatorNs;
+    return static_cast<std::int64_t>((scaled + kTickNumerator - 1) / kTickNumerator);
+}
+
+std::int64_t tone_units_ns(std::int64_t units) {
+    const __int128 denominator = kTickNumerator * 32;
+    return static_cast<std::int64_t>((units * kTickDenominatorNs + denominator / 2) / denominator);
+}
+
+bool sound(int frequency, double duration_ticks) {
+    if (frequency < 37 || frequency > 32767) return fail(error::IllegalFunctionCall);
+    if (!(duration_ticks >= 0.0 && duration_ticks <= 67'108'864.0)) return fail(error::IllegalFunctionCall);
+    std::int64_t units = static_cast<std::int64_t>(round_half_even(duration_ticks * 32.0));
+    if (units == 0) units = 1;
+
+    std::int64_t now = platform::now_ns();
+    forget_started_tones(now);
+    if (static_cast<int>(ToneQueue.size()) >= kToneQueueSize) {
+        present_screen();
+        platform::sleep_until(ToneQueue.front().start_ns);
+        now = platform::now_ns();
+        forget_started_tones(now);
+    }
+    Tone tone;
+    tone.start_ns = std::max(now, LastToneEnd);
+    tone.duration_ns = tone_units_ns(units);
+    tone.frequency = frequency;
+    tone.units = static_cast<int>(units);
+    ToneQueue.push_back(tone);
+    LastToneEnd = tone.start_ns + tone.duration_ns;
+    platform::play_tone(tone);
+    return true;
+}
+
+int tones_waiting() {
+    forget_started_tones(platform::now_ns());
+    return static_cast<int>(ToneQueue.size());
+}
+
+void wait_for_tones() {
+    present_screen();
+    platform::sleep_until(LastToneEnd);
+    forget_started_tones(platform::now_ns());
+}
+
+bool delay(double seconds) {
+    if (!(seconds >= 0.0 && seconds <= 86'400.0)) return fail(error::IllegalFunctionCall);
+    present_screen();
+    const auto ticks = static_cast<std::int64_t>(round_half_even(seconds * kTicksPerSecond));
+    if (ticks == 0) return true;
+    // Waiting for n changes of the tick count is waiting for the start of the
+    // n-th tick after the current one; the first change may come at any moment.
+    platform::sleep_until(tick_start_ns(tick_at(platform::now_ns()) + ticks));
+    return true;
+}
+
+double timer() {
+    const std::int64_t since_midnight = platform::now_ns() % kDayNs;
+    return static_cast<double>(tick_at(since_midnight)) / kTicksPerSecond;
+}
+
+double rnd() {
+    if (!ScriptedRnd.empty()) {
+        const double value = ScriptedRnd.front();
+        ScriptedRnd.pop_front();
+        return value;
+    }
+    RandomState += 0x9E3779B9u;
+    return mix32(RandomState) / 4294967296.0;
+}
+
+void randomize(double seed) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seed, sizeof bits);
+    RandomState = mix32(static_cast<std::uint32_t>(bits) ^ mix32(static_cast<std::uint32_t>(bits >> 32)));
+}
+
+void script_rnd(std::vector<double> values) { ScriptedRnd.assign(values.begin(), values.end()); }
+
+void reset_timing_state() {
+    ToneQueue.clear();
+    LastToneEnd = 0;
+    RandomState = 0x2545F491u;
+    ScriptedRnd.clear();
+}
+
+}  // namespace zwerpel

@@ -1,0 +1,4 @@
+// ZWERPEL in a terminal.
+#include "frontend/entry.hpp"
+
+int main() { zwerpel::run_program(); }

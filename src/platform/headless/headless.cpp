@@ -1,0 +1,118 @@
+#include "platform/headless/headless.hpp"
+
+#include <algorithm>
+#include <deque>
+
+#include "console/cp437.hpp"
+#include "console/platform.hpp"
+#include "console/screen.hpp"
+#include "frontend/entry.hpp"
+
+namespace zwerpel {
+
+namespace {
+
+struct ScriptedKey {
+    std::int64_t at_ns;
+    KeyString key;
+};
+
+struct VirtualMachine {
+    std::int64_t now_ns = 0;
+    std::deque<ScriptedKey> keys;  // ordered by time
+    std::vector<Tone> tones;
+    int presents = 0;
+    ScreenModel frame;
+    bool display_open = false;
+    std::function<void(const ScreenModel&)> observer;
+};
+
+VirtualMachine Machine;
+
+}  // namespace
+
+namespace platform {
+
+bool open_display() {
+    Machine.display_open = true;
+    return true;
+}
+
+void close_display() { Machine.display_open = false; }
+
+void present(const ScreenModel& screen) {
+    ++Machine.presents;
+    Machine.frame = screen;
+    if (Machine.observer) Machine.observer(screen);
+}
+
+bool poll_key(KeyString& key) {
+    if (Machine.keys.empty() || Machine.keys.front().at_ns > Machine.now_ns) return false;
+    key = std::move(Machine.keys.front().key);
+    Machine.keys.pop_front();
+    return true;
+}
+
+void wait_for_input() {
+    if (Machine.keys.empty()) throw headless::OutOfKeys();
+    Machine.now_ns = std::max(Machine.now_ns, Machine.keys.front().at_ns);
+}
+
+std::int64_t now_ns() { return Machine.now_ns; }
+
+void sleep_until(std::int64_t deadline_ns) { Machine.now_ns = std::max(Machine.now_ns, deadline_ns); }
+
+void play_tone(const Tone& tone) { Machine.tones.push_back(tone); }
+
+void exit_program(int status) { throw headless::ProgramEnded{status}; }
+
+}  // namespace platform
+
+namespace headless {
+
+void reset(std::int64_t start_ns) {
+    Machine = VirtualMachine{};
+    Machine.now_ns = start_ns;
+    reset_program_state();
+}
+
+std::int64_t now() { return Machine.now_ns; }
+
+void advance_to(std::int64_t ns) { Machine.now_ns = std::max(Machine.now_ns, ns); }
+
+void press(const KeyString& key, std::int64_t at_ns) {
+    if (at_ns < 0) at_ns = Machine.now_ns;
+    // Keep the script in time order; keys pressed at the same moment keep the
+    // order in which they were scripted.
+    auto pos = std::upper_bound(Machine.keys.begin(), Machine.keys.end(), at_ns,
+                                [](std::int64_t t, const ScriptedKey& k) { return t < k.at_ns; });
+    Machine.keys.insert(pos, ScriptedKey{at_ns, key});
+}
+
+void type(std::string_view keys, std::int64_t at_ns) {
+    for (const char ch : keys) press(KeyString(1, ch), at_ns);
+}
+
+int keys_pending() { return static_cast<int>(Machine.keys.size()); }
+
+const std::vector<Tone>& tones() { return Machine.tones; }
+
+int present_count() { return Machine.presents; }
+
+const ScreenModel& last_frame() { return Machine.frame; }
+
+void on_present(std::function<void(const ScreenModel&)> observer) { Machine.observer = std::move(observer); }
+
+bool display_open() { return Machine.display_open; }
+
+std::string text_at(int row, int column, int length) {
+    std::string out;
+    for (int c = column; c < column + length && c <= kColumns; ++c) out += cp437_glyph_utf8(Screen.at(row, c).code);
+    return out;
+}
+
+std::string row_text(int row) { return text_at(row, 1, kColumns); }
+
+}  // namespace headless
+
+}  // namespace zwerpel
