@@ -22,7 +22,6 @@ struct VirtualMachine {
     std::deque<ScriptedKey> keys;  // ordered by time
     std::vector<Tone> tones;
     int presents = 0;
-    ScreenModel frame;
     bool display_open = false;
     std::function<void(const ScreenModel&)> observer;
 };
@@ -42,7 +41,6 @@ void close_display() { Machine.display_open = false; }
 
 void present(const ScreenModel& screen) {
     ++Machine.presents;
-    Machine.frame = screen;
     if (Machine.observer) Machine.observer(screen);
 }
 
@@ -98,8 +96,6 @@ int keys_pending() { return static_cast<int>(Machine.keys.size()); }
 const std::vector<Tone>& tones() { return Machine.tones; }
 
 int present_count() { return Machine.presents; }
-
-const ScreenModel& last_frame() { return Machine.frame; }
 
 void on_present(std::function<void(const ScreenModel&)> observer) { Machine.observer = std::move(observer); }
 

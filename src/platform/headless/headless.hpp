@@ -47,9 +47,8 @@ int keys_pending();
 // Every tone handed to the speaker since the last reset.
 const std::vector<Tone>& tones();
 
-// Frames: the number of presents so far, and the last frame presented.
+// The number of presents so far.
 int present_count();
-const ScreenModel& last_frame();
 // Called with the model at every present (nullptr to stop).
 void on_present(std::function<void(const ScreenModel&)> observer);
 
