@@ -31,7 +31,7 @@ void advance_row() {
         ++Screen.row;
         return;
     }
-    for (int r = 2; r <= 23; ++r) Screen.cells[r - 1] = Screen.cells[r];
+    for (int r = 1; r <= 23; ++r) Screen.cells[r - 1] = Screen.cells[r];
     blank_row(24);
     Screen.row = 24;
 }
