@@ -1,0 +1,109 @@
+#include "game/turns.hpp"
+
+#include "console/screen.hpp"
+#include "console/timing.hpp"
+#include "game/deflectors.hpp"
+#include "game/monster.hpp"
+#include "game/playfield.hpp"
+#include "game/snake.hpp"
+#include "highscores/end_flow.hpp"
+
+namespace zwerpel {
+
+std::array<std::int32_t, 3> PlayerScores{};
+std::int16_t Turn = 0;
+
+namespace {
+
+void discard_waiting_keys() {
+    while (!inkey().empty()) {
+    }
+}
+
+}  // namespace
+
+void play_game() {
+    PlayerScores[1] = 0;
+    PlayerScores[2] = 0;
+    // The key that broke off an earlier game must not end this one.
+    LastKey.clear();
+    draw_game_screen();
+    discard_waiting_keys();
+    Turn = 1;
+    TurnEnd next = TurnEnd::NewBoard;
+    for (;;) {
+        if (next == TurnEnd::NewBoard) build_board();
+        start_turn();
+        while (!game_tick()) {
+        }
+        next = end_turn();
+        if (next == TurnEnd::Quit) return;
+        if (next == TurnEnd::GameOver) {
+            game_over();
+            return;
+        }
+    }
+}
+
+void start_turn() {
+    reset_snake();
+    reset_monster();
+    draw_playfield();
+    show_status_value(kTurnColumn, Turn);
+    // Keys typed during this pause stay waiting for the first tick.
+    delay(2);
+    snake_start();
+    show_status_value(kDotsColumn, DotsLeft);
+    show_status_value(kScoreColumn, PlayerScores[1]);
+    draw_monster();
+}
+
+TurnEnd end_turn() {
+    if (is_escape(LastKey)) return TurnEnd::Quit;
+    if (DotsLeft <= 0) {
+        award_bonus();
+        return TurnEnd::NewBoard;
+    }
+    ++Turn;
+    return Turn <= kTurnsPerGame ? TurnEnd::NextTurn : TurnEnd::GameOver;
+}
+
+void award_bonus() {
+    for (int i = 0; i < 5; ++i) {
+        sound(500, 2);
+        sound(800, 2);
+    }
+    delay(1.5);
+    show_message("    Gefeliciteerd!   ");
+    delay(2);
+    discard_waiting_keys();
+    show_message("  1000 punten bonus  ");
+    PlayerScores[1] += kBoardBonus;
+    show_status_value(kScoreColumn, PlayerScores[1]);
+    delay(3);
+    discard_waiting_keys();
+}
+
+void game_over() {
+    delay(1.5);
+    show_message("      Spel over      ");
+    delay(2);
+    discard_waiting_keys();
+    show_message("  Druk op een toets  ");
+    // Any key goes on, Esc too; the key itself is dropped.
+    wait_for_key();
+    inkey();
+    high_score_flow();
+}
+
+void reset_game_state() {
+    Playfield = {};
+    DotsLeft = 0;
+    LastKey.clear();
+    reset_snake();
+    reset_monster();
+    Turn = 0;
+    PlayerScores = {};
+}
+
+}  // namespace zwerpel
