@@ -1,0 +1,105 @@
+#include "highscores/display.hpp"
+
+#include <string>
+
+#include "console/cp437.hpp"
+#include "console/screen.hpp"
+#include "frontend/entry.hpp"
+#include "frontend/menu.hpp"
+#include "highscores/highscore_file.hpp"
+
+namespace zwerpel {
+
+namespace {
+
+// Both screens draw over the middle of whatever the caller left, keeping the
+// star rows at the top.
+void blank_middle() {
+    const std::string blanks(71, ' ');
+    for (int row = 10; row <= 22; ++row) {
+        locate(row, 5, 0);
+        print_text(blanks);
+    }
+}
+
+void heading(int column) {
+    locate(11, column, 0);
+    print_text("HOOGSTE SCORES");
+    print_newline();
+}
+
+// Keys pressed before the screen was complete do not close it.
+void empty_key_buffer() {
+    while (!inkey().empty()) {
+    }
+}
+
+std::string message_line(int file_error_code) {
+    switch (file_error_code) {
+        case 53:
+            return cp437("║   Bestand niet gevonden   ║ ");
+        case 70:
+            return cp437("║   Disk schrijfbeveiligd   ║ ");
+        default:
+            return cp437("║         Disk fout         ║ ");
+    }
+}
+
+}  // namespace
+
+void draw_high_score_table(bool placeholder_names) {
+    set_color(15, 0);
+    blank_middle();
+    heading(31);
+    for (int rank = 1; rank <= kHighScoreRanks; ++rank) {
+        const HighScoreEntry& entry = HighScoreTable[rank];
+        const int row = 13 + rank;
+        locate(row, 26, 0);
+        print_using("##", rank);
+        print_text(".");
+        if (placeholder_names || entry.name != kPlaceholderName) {
+            locate(row, 31, 0);
+            print_text(entry.name);
+        }
+        locate(row, 48, 0);
+        print_using("#######", entry.score);
+    }
+}
+
+void show_high_scores() {
+    draw_high_score_table(true);
+    locate(22, 31, 0);
+    print_text("Druk op een toets");
+    print_newline();
+    empty_key_buffer();
+    // The key is looked for before every step, so it is taken within one
+    // step's tenth of a second.
+    while (inkey().empty()) twinkle_step();
+}
+
+void show_file_error() {
+    set_color(15, 0);
+    blank_middle();
+    // One column right of the table's heading.
+    heading(32);
+    const std::string rows[] = {
+        cp437("╔═══════════════════════════╗ "),
+        cp437("║                           ║ "),
+        message_line(FileErrorCode),
+        cp437("║                           ║ "),
+        cp437("║    (Druk op een toets)    ║ "),
+        cp437("║                           ║ "),
+        cp437("╚═══════════════════════════╝ "),
+    };
+    int row = 14;
+    for (const std::string& text : rows) {
+        locate(row++, 25, 0);
+        print_text(text);
+        print_newline();
+    }
+    empty_key_buffer();
+    wait_for_key();
+    inkey();
+}
+
+}  // namespace zwerpel
