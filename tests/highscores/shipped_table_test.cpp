@@ -1,0 +1,47 @@
+// The table shipped in data/ZWERPEL.HS.
+#include <filesystem>
+#include <string>
+
+#include "frontend/entry.hpp"
+#include "highscores/highscore_file.hpp"
+#include "support/fixture.hpp"
+#include "work_dir.hpp"
+
+namespace zwerpel::testing {
+namespace {
+
+const std::filesystem::path kShipped =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "ZWERPEL.HS";
+
+class ShippedTableTest : public HeadlessTest {
+protected:
+    ScopedWorkDir dir;
+};
+
+TEST_F(ShippedTableTest, IsAFullSortedTableThatAFirstGameCanEnter) {
+    const std::string bytes = read_file(kShipped.string());
+    ASSERT_EQ(bytes.size(), 114u) << kShipped;
+    write_file("ZWERPEL.HS", bytes);
+
+    load_high_scores();
+    ASSERT_EQ(FileErrorCode, 0);
+    EXPECT_EQ(LastError, 0);
+    for (int rank = 1; rank <= 6; ++rank) {
+        const HighScoreEntry& entry = HighScoreTable[rank];
+        EXPECT_NE(entry.name, kPlaceholderName) << "rank " << rank;
+        EXPECT_NE(entry.name[0], ' ') << "rank " << rank;
+        for (const char ch : entry.name) EXPECT_TRUE(ch >= 32 && ch <= 126) << "rank " << rank;
+        if (rank > 1) {
+            EXPECT_LT(entry.score, HighScoreTable[rank - 1].score) << "rank " << rank;
+        }
+    }
+    EXPECT_GT(HighScoreTable[6].score, 0);
+    EXPECT_LE(HighScoreTable[6].score, 100);
+
+    save_high_scores();
+    EXPECT_EQ(LastError, 0);
+    EXPECT_EQ(read_file("ZWERPEL.HS"), bytes);
+}
+
+}  // namespace
+}  // namespace zwerpel::testing
