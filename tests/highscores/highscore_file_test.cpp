@@ -171,6 +171,14 @@ TEST_F(HighScoreFileTest, ADirectoryInPlaceOfTheFileIsADiskError) {
     EXPECT_TRUE(std::filesystem::is_directory("ZWERPEL.HS"));
 }
 
+TEST_F(HighScoreFileTest, APipeInPlaceOfTheFileIsRefusedInsteadOfWaitedOn) {
+    ASSERT_EQ(mkfifo("ZWERPEL.HS", 0644), 0);
+    fill_table_with_old_entries();
+    load_high_scores();  // would block for ever if the pipe were opened for reading
+    EXPECT_EQ(FileErrorCode, 57);
+    expect_old_entries();
+}
+
 // Root opens any file whatever its mode bits, so there the seam refuses what
 // the mode bits refuse; for every other user the kernel does it.
 void refuse_by_mode_bits_even_for_root() {
