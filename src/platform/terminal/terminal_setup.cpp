@@ -1,0 +1,126 @@
+#include "platform/terminal/terminal_setup.hpp"
+
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace zwerpel::terminal {
+
+namespace {
+
+bool valid(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
+
+// Terminfo strings may ask for padding, "$<5>"; a terminal emulator needs none.
+std::string without_padding(const char* s) {
+    std::string out;
+    if (!valid(s)) return out;
+    for (const char* p = s; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+bool locale_is_utf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+std::string terminal_string(const char* capability) { return without_padding(tigetstr(capability)); }
+
+std::optional<std::string> startup_problem() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return "zwerpel: invoer en uitvoer moeten een terminal zijn; start het spel in een terminalvenster";
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return "zwerpel: TERM is niet gezet; zet TERM op het type van deze terminal";
+    const std::string name = term;
+    if (name == "dumb") return "zwerpel: terminaltype \"dumb\" kan geen scherm tekenen; zet TERM op het echte type";
+    int status = 0;
+    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+        if (status == -1) return "zwerpel: de terminfo-database is niet gevonden";
+        return "zwerpel: onbekend terminaltype \"" + name + "\"; zet TERM op een type dat terminfo kent";
+    }
+    const bool usable = valid(tigetstr("cup")) && valid(tigetstr("clear")) && tigetflag("hc") <= 0;
+    del_curterm(cur_term);
+    if (!usable) return "zwerpel: terminaltype \"" + name + "\" kan de cursor niet plaatsen";
+    return std::nullopt;
+}
+
+GlyphMode choose_locale() {
+    std::setlocale(LC_ALL, "");
+    // Only the character set matters here; numbers keep the C format
+    // whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    if (locale_is_utf8()) return GlyphMode::Unicode;
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, name) != nullptr && locale_is_utf8()) return GlyphMode::Unicode;
+    }
+    std::setlocale(LC_CTYPE, "");
+    return GlyphMode::Ascii;
+}
+
+TermCaps load_caps(bool autowrap_off) {
+    TermCaps caps;
+    caps.sgr0 = terminal_string("sgr0");
+    caps.bold = terminal_string("bold");
+    caps.blink = terminal_string("blink");
+    caps.civis = terminal_string("civis");
+    caps.cnorm = terminal_string("cnorm");
+    caps.clear = terminal_string("clear");
+    caps.ich1 = terminal_string("ich1");
+    caps.smir = terminal_string("smir");
+    caps.rmir = terminal_string("rmir");
+    const std::string cup = terminal_string("cup");
+    caps.cup = [cup](int row, int column) { return without_padding(tiparm(cup.c_str(), row, column)); };
+    const std::string cuf = terminal_string("cuf");
+    const std::string cuf1 = terminal_string("cuf1");
+    if (!cuf.empty() || !cuf1.empty()) {
+        caps.cuf = [cuf, cuf1](int count) {
+            if (count == 1 && !cuf1.empty()) return cuf1;
+            return cuf.empty() ? std::string{} : without_padding(tiparm(cuf.c_str(), count));
+        };
+    }
+
+    // setaf/setab number colours the ANSI way; the older setf/setb the PC way.
+    const int colours = tigetnum("colors");
+    const std::string setaf = terminal_string("setaf");
+    const std::string setab = terminal_string("setab");
+    const std::string setf = terminal_string("setf");
+    const std::string setb = terminal_string("setb");
+    auto foreground = [&](int ansi, int pc) {
+        if (!setaf.empty()) return without_padding(tiparm(setaf.c_str(), ansi));
+        return setf.empty() ? std::string{} : without_padding(tiparm(setf.c_str(), pc));
+    };
+    auto background = [&](int ansi, int pc) {
+        if (!setab.empty()) return without_padding(tiparm(setab.c_str(), ansi));
+        return setb.empty() ? std::string{} : without_padding(tiparm(setb.c_str(), pc));
+    };
+    const bool direct_bright = colours >= 16 && !setaf.empty();
+    for (int pc = 0; pc < 16; ++pc) {
+        const int base = pc & 7;
+        caps.fg[pc] = direct_bright && pc >= 8 ? foreground(8 + kAnsiForPc[base], pc)
+                      : colours >= 8           ? foreground(kAnsiForPc[base], base)
+                                               : std::string{};
+    }
+    for (int pc = 0; pc < 8; ++pc) caps.bg[pc] = colours >= 8 ? background(kAnsiForPc[pc], pc) : std::string{};
+    caps.bright_is_bold = !direct_bright && !caps.bold.empty();
+
+    caps.auto_margins = tigetflag("am") > 0 && !autowrap_off;
+    caps.newline_glitch = tigetflag("xenl") > 0;
+    return caps;
+}
+
+}  // namespace zwerpel::terminal
