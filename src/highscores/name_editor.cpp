@@ -88,7 +88,7 @@ void handle_key(Field& f, int code, int exit_keys) {
             move_to_end(f);
             break;
         case CtrlY:
-            f.text = " ";
+            f.text.assign(1, ' ');  // assign(count, char) sidesteps a false -Wrestrict of GCC 12 at -O2
             f.pos = 1;
             f.changed = true;
             break;
