@@ -13,8 +13,8 @@ enum class GlyphMode {
 // The bytes that show `code` in `mode`; always exactly one character cell.
 std::string_view glyph_bytes(unsigned char code, GlyphMode mode);
 
-// True for codes that show as an empty cell, whose foreground colour
-// therefore cannot be seen.
-inline bool is_blank_glyph(unsigned char code) { return code == 32 || code == 0 || code == 255; }
+// True for codes sent as a plain blank, whose foreground colour therefore
+// cannot be seen. (255 looks blank too, but is sent as a no-break space.)
+inline bool is_blank_glyph(unsigned char code) { return code == 32 || code == 0; }
 
 }  // namespace zwerpel::terminal

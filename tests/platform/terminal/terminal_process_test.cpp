@@ -1,0 +1,250 @@
+// The terminal platform in a real (pseudo-)terminal: start-up checks,
+// restoring the terminal on signals and crashes, suspension, resize, keys.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "console/platform.hpp"
+#include "platform/terminal/pty_child.hpp"
+#include "platform/terminal/vt_screen.hpp"
+
+namespace zwerpel {
+namespace {
+
+using testing::ChildLine;
+using testing::ChildOptions;
+using testing::PtyChild;
+using testing::VtScreen;
+
+// What every way out must send: cursor shown, keypad mode off, the shell's screen back.
+constexpr std::string_view kCursorShown = "\033[?25h";
+constexpr std::string_view kShellScreen = "\033[?1049l";
+
+ScreenModel screen_with(std::string_view text) {
+    ScreenModel model;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        model.at(1, 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), 14, 0, false};
+    return model;
+}
+
+void open_and_show(const ChildLine& line, std::string_view text) {
+    platform::open_display();
+    platform::present(screen_with(text));
+    line.report("ready");
+}
+
+bool shell_modes(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
+// After `mark` in the output, the terminal was given back.
+void expect_restored_after(const PtyChild& child, std::string_view mark) {
+    const std::size_t from = child.output().rfind(mark);
+    ASSERT_NE(from, std::string::npos);
+    const std::string after = child.output().substr(from);
+    EXPECT_NE(after.find(kCursorShown), std::string::npos);
+    EXPECT_NE(after.find(kShellScreen), std::string::npos);
+    EXPECT_TRUE(shell_modes(child.modes())) << "echo and line editing are back";
+}
+
+TEST(TerminalStartup, RefusesWithOneLineAndLeavesTheTerminalAlone) {
+    struct Case {
+        const char* what;
+        ChildOptions options;
+        const char* says;
+    };
+    ChildOptions no_tty_in, no_tty_out, no_term, dumb, unknown;
+    no_tty_in.stdin_is_pipe = true;
+    no_tty_out.stdout_is_pipe = true;
+    no_term.env = {{"LC_ALL", "C.UTF-8"}};
+    dumb.env = {{"TERM", "dumb"}};
+    unknown.env = {{"TERM", "zwerpel-no-such-terminal"}};
+    const Case cases[] = {
+        {"stdin a pipe", no_tty_in, "terminal"},
+        {"stdout a pipe", no_tty_out, "terminal"},
+        {"TERM unset", no_term, "TERM"},
+        {"TERM=dumb", dumb, "dumb"},
+        {"unknown TERM", unknown, "zwerpel-no-such-terminal"},
+    };
+    for (const Case& c : cases) {
+        PtyChild child(c.options, [](const ChildLine& line) { open_and_show(line, "NIET"); });
+        ASSERT_TRUE(child.started());
+        const termios before = child.modes();
+        const int status = child.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+        EXPECT_EQ(child.output(), "") << c.what << ": nothing may reach the terminal";
+        const std::string& err = child.errors();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(child.modes().c_lflag, before.c_lflag) << c.what;
+        EXPECT_EQ(child.reports().find("ready"), std::string::npos) << c.what;
+    }
+}
+
+TEST(TerminalSignals, EndingSignalsRestoreTheTerminalAndEndByTheSignal) {
+    struct Case {
+        int sig;
+        bool typed;       // sent by typing its key, not by kill
+        bool sleeping;    // the program is in a timed wait, not a key wait
+    };
+    const Case cases[] = {
+        {SIGINT, true, false}, {SIGINT, false, true}, {SIGTERM, false, false},
+        {SIGTERM, false, true}, {SIGHUP, false, false}, {SIGQUIT, true, true},
+    };
+    for (const Case& c : cases) {
+        PtyChild child({}, [sleeping = c.sleeping](const ChildLine& line) {
+            open_and_show(line, "SPEL");
+            if (sleeping) platform::sleep_until(platform::now_ns() + 60'000'000'000LL);
+            else platform::wait_for_input();
+            line.report("went on");
+        });
+        ASSERT_TRUE(child.wait_for_report("ready")) << child.errors();
+        ASSERT_TRUE(child.wait_for_output("SPEL"));
+        if (c.typed) child.type(c.sig == SIGINT ? "\x03" : "\x1c");
+        else kill(child.pid(), c.sig);
+        const int status = child.wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(c.sig) << " status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.sig);
+        EXPECT_EQ(child.reports().find("went on"), std::string::npos);
+        expect_restored_after(child, "SPEL");
+    }
+}
+
+TEST(TerminalSignals, ACrashRestoresTheTerminalBeforeDying) {
+    struct Case {
+        int sig;
+        void (*crash)();
+    };
+    const Case cases[] = {
+        {SIGSEGV, [] { *static_cast<volatile int*>(reinterpret_cast<void*>(16)) = 1; }},
+        {SIGABRT, [] { std::abort(); }},
+        {SIGBUS, [] { raise(SIGBUS); }},
+        {SIGFPE, [] { raise(SIGFPE); }},
+    };
+    for (const Case& c : cases) {
+        PtyChild child({}, [crash = c.crash](const ChildLine& line) {
+            open_and_show(line, "KRAK");
+            crash();
+        });
+        const int status = child.wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(c.sig) << " status " << status << " " << child.errors();
+        EXPECT_EQ(WTERMSIG(status), c.sig);
+        expect_restored_after(child, "KRAK");
+    }
+}
+
+TEST(TerminalSuspend, CtrlZGivesTheTerminalBackAndResumingRedrawsWithTheClockHeld) {
+    ChildOptions options;
+    options.job_control = true;
+    PtyChild child(options, [](const ChildLine& line) {
+        open_and_show(line, "VOOR");
+        const std::int64_t before = platform::now_ns();
+        platform::wait_for_input();
+        line.report("clock advanced " + std::to_string((platform::now_ns() - before) / 1'000'000) + " ms");
+        platform::close_display();
+    });
+    ASSERT_TRUE(child.wait_for_report("ready")) << child.errors();
+    ASSERT_TRUE(child.wait_for_output("VOOR"));
+    const std::size_t drawn = child.output().size();
+    child.type("\x1a");
+    ASSERT_TRUE(child.wait_for_report("stopped"));
+    expect_restored_after(child, "VOOR");
+
+    const auto stopped_at = std::chrono::steady_clock::now();
+    child.pump_until([] { return false; }, 1200);  // away for a while
+    child.tell('c');
+    ASSERT_TRUE(child.pump_until([&] { return child.output().find("VOOR", drawn) != std::string::npos; }))
+        << "the screen is drawn again";
+    EXPECT_FALSE(shell_modes(child.modes()));
+    VtScreen vt(25, 80);
+    vt.feed(child.output().substr(drawn));
+    EXPECT_TRUE(vt.alternate_screen());
+    EXPECT_TRUE(vt.row_text(0).starts_with("VOOR"));
+    EXPECT_FALSE(vt.cursor_visible());
+
+    child.type("x");
+    ASSERT_TRUE(child.wait_for_report("clock advanced"));
+    const auto away_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped_at).count();
+    const std::size_t at = child.reports().find("clock advanced ");
+    const long advanced = std::stol(child.reports().substr(at + 15));
+    ASSERT_GE(away_ms, 1200);
+    EXPECT_LT(advanced, away_ms - 800) << "the time away does not count";
+}
+
+TEST(TerminalSize, ASmallTerminalIsAskedToGrowThenShowsANoticeAndHoldsTheWaits) {
+    ChildOptions options;
+    options.rows = 24;
+    PtyChild child(options, [](const ChildLine& line) {
+        open_and_show(line, "VELD");
+        platform::sleep_until(platform::now_ns() + 50'000'000);
+        line.report("slept");
+        platform::wait_for_input();
+        platform::close_display();
+    });
+    ASSERT_TRUE(child.wait_for_report("ready")) << child.errors();
+    ASSERT_TRUE(child.wait_for_output("Maak het venster minstens 80 x 25 groot"));
+    EXPECT_NE(child.output().find("\033[8;25;80t"), std::string::npos) << "the resize request";
+    EXPECT_EQ(child.output().find("VELD"), std::string::npos) << "no garbled field";
+    EXPECT_FALSE(child.wait_for_report("slept", 400)) << "the wait holds while the terminal is small";
+
+    const std::size_t before = child.output().size();
+    child.resize(25, 80);
+    ASSERT_TRUE(child.wait_for_report("slept"));
+    ASSERT_TRUE(child.wait_for_output("VELD"));
+    VtScreen vt(25, 80);
+    vt.feed(child.output().substr(before));
+    EXPECT_TRUE(vt.row_text(0).starts_with("VELD"));
+    EXPECT_EQ(vt.row_text(12).find("Maak"), std::string::npos) << "the notice is gone";
+
+    // Shrinking again brings the notice back; growing, the screen.
+    child.resize(20, 60);
+    ASSERT_TRUE(child.pump_until([&] { return child.output().find("(nu 60 x 20)") != std::string::npos; }));
+    const std::size_t small = child.output().size();
+    child.resize(30, 100);
+    ASSERT_TRUE(child.pump_until([&] { return child.output().find("VELD", small) != std::string::npos; }));
+    child.type("q");
+    EXPECT_TRUE(WIFEXITED(child.wait_exit()));
+}
+
+TEST(TerminalKeys, EscapeSequencesArriveAsPcKeys) {
+    PtyChild child({}, [](const ChildLine& line) {
+        open_and_show(line, "TOETS");
+        for (;;) {
+            platform::wait_for_input();
+            KeyString key;
+            while (platform::poll_key(key)) {
+                std::string text = "key";
+                for (const char ch : key) text += " " + std::to_string(static_cast<unsigned char>(ch));
+                line.report(text);
+            }
+        }
+    });
+    ASSERT_TRUE(child.wait_for_report("ready")) << child.errors();
+    struct Case {
+        const char* what;
+        std::string_view typed;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Up in keypad mode", "\033OA", "key 0 72"},   {"Up in cursor mode", "\033[A", "key 0 72"},
+        {"Left", "\033OD", "key 0 75"},                {"Home", "\033OH", "key 0 71"},
+        {"End", "\033[F", "key 0 79"},                 {"PgUp", "\033[5~", "key 0 73"},
+        {"PgDn", "\033[6~", "key 0 81"},               {"Ins", "\033[2~", "key 0 82"},
+        {"Del", "\033[3~", "key 0 83"},                {"F1", "\033OP", "key 0 59"},
+        {"F10", "\033[21~", "key 0 68"},               {"Shift+Tab", "\033[Z", "key 0 15"},
+        {"Ctrl+Left", "\033[1;5D", "key 0 115"},       {"Backspace", "\x7f", "key 8"},
+        {"Enter", "\r", "key 13"},                     {"Ctrl+A", "\x01", "key 1"},
+        {"Ctrl+S (no flow control)", "\x13", "key 19"}, {"i with diaeresis", "\xc3\xaf", "key 139"},
+        {"a letter", "z", "key 122"},                  {"Esc alone", "\033", "key 27"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t seen = child.reports().size();
+        child.type(c.typed);
+        ASSERT_TRUE(child.pump_until([&] { return child.reports().find("key", seen) != std::string::npos &&
+                                                  child.reports().back() == '\n'; }))
+            << c.what;
+        EXPECT_EQ(child.reports().substr(seen), std::string(c.key) + "\n") << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace zwerpel
