@@ -113,6 +113,50 @@ TEST_F(SnakeTest, TheHeadBouncesOffTheFirstDeflectorAndTheRingWithAClickEach) {
     }
 }
 
+TEST_F(SnakeTest, TheRingSendsAMoverBackOneColumnOver) {
+    struct Case {
+        std::int16_t up_column;
+        std::int16_t down_column;
+    };
+    // An even column comes back one to the left, an odd one one to the right.
+    const Case cases[] = {{10, 9}, {9, 10}, {40, 39}, {41, 42}};
+    for (const auto& c : cases) {
+        headless::reset();
+        init_screen();
+        new_game(kAllSlash);
+        draw_playfield();
+        Snake.head = {c.up_column, 3};
+        Snake.direction = kUp;
+        ASSERT_TRUE(run_ticks(4));  // (c, 2), (c, 1), the ring's next cell, back into row 2
+        EXPECT_EQ(Snake.head, (Position{c.down_column, 2})) << c.up_column;
+        EXPECT_EQ(Snake.direction, kDown) << c.up_column;
+    }
+}
+
+// Up column 2 the snake runs round the corner (2, 1), (1, 1), (1, 2) and back
+// onto (2, 2), the cell its tail still holds. The tail then leaves that cell
+// while the head has only just passed it, and blanks it: for four ticks the
+// snake shows a gap there. Kept as the game always drew it.
+TEST_F(SnakeTest, RoundTheCornerTheTailBlanksTheCellTheHeadHasJustLeft) {
+    new_game(kAllSlash);
+    draw_playfield();
+    Snake.head = {2, 3};
+    Snake.direction = kUp;
+    const Position path[] = {{2, 2}, {2, 1}, {1, 1}, {1, 2}, {2, 2}, {3, 2}};
+    for (const Position& cell : path) {
+        ASSERT_FALSE(game_tick());
+        EXPECT_EQ(Snake.head, cell);
+    }
+    EXPECT_EQ(Snake.direction, kRight);
+    EXPECT_EQ(Snake.body[1], (Position{2, 2}));
+    EXPECT_EQ(glyph_at(2, 2), " ");
+    EXPECT_EQ(field_text(1, 1, 2) + glyph_at(1, 2), "@@@");
+    ASSERT_TRUE(run_ticks(5));  // every cell of the corner has left the snake
+    EXPECT_EQ(field_text(1, 1, 3), "/\\/");
+    EXPECT_EQ(glyph_at(1, 2), "\\");
+    EXPECT_EQ(glyph_at(2, 2), " ");
+}
+
 TEST_F(SnakeTest, AFlippedDeflectorUnderTheSnakeShowsItsNewSlantWhenTheTailLeaves) {
     new_game(kAllSlash);
     start_turn();
