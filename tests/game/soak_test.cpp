@@ -8,7 +8,9 @@
 //
 // The checks run after each of some three million ticks; unoptimised (as in
 // the sanitizer build) they would cost more than the game itself.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O2")
+#endif
 
 #include <chrono>
 #include <cstdio>
