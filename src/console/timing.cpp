@@ -1,6 +1,7 @@
 #include "console/timing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 
@@ -17,8 +18,29 @@ constexpr __int128 kTickNumerator = 182065;
 constexpr __int128 kTickDenominatorNs = 10'000'000'000'000;
 constexpr std::int64_t kDayNs = 86'400'000'000'000;
 
-// Tones that have been scheduled and may not have started yet, oldest first.
-std::deque<Tone> ToneQueue;
+// Tones that have been scheduled and may not have started yet, oldest first:
+// a fixed ring, since sound never lets more than kToneQueueSize wait and a
+// click in every other game tick should not allocate.
+struct ToneRing {
+    std::array<Tone, kToneQueueSize> tones{};
+    int first = 0;
+    int count = 0;
+
+    bool empty() const { return count == 0; }
+    int size() const { return count; }
+    const Tone& front() const { return tones[first]; }
+    void pop_front() {
+        first = (first + 1) % kToneQueueSize;
+        --count;
+    }
+    void push_back(const Tone& tone) {
+        tones[(first + count) % kToneQueueSize] = tone;
+        ++count;
+    }
+    void clear() { first = count = 0; }
+};
+
+ToneRing ToneQueue;
 std::int64_t LastToneEnd = 0;
 
 std::uint32_t RandomState = 0x2545F491u;
@@ -63,7 +85,7 @@ bool sound(int frequency, double duration_ticks) {
 
     std::int64_t now = platform::now_ns();
     forget_started_tones(now);
-    if (static_cast<int>(ToneQueue.size()) >= kToneQueueSize) {
+    if (ToneQueue.size() >= kToneQueueSize) {
         present_screen();
         platform::sleep_until(ToneQueue.front().start_ns);
         now = platform::now_ns();
@@ -82,7 +104,7 @@ bool sound(int frequency, double duration_ticks) {
 
 int tones_waiting() {
     forget_started_tones(platform::now_ns());
-    return static_cast<int>(ToneQueue.size());
+    return ToneQueue.size();
 }
 
 void wait_for_tones() {
