@@ -3,7 +3,7 @@
 
 #include "frontend/entry.hpp"
 #include "support/fixture.hpp"
-#include "support/temp_dir.hpp"
+#include "support/work_dir.hpp"
 
 namespace zwerpel::testing {
 namespace {
@@ -23,7 +23,7 @@ protected:
         return -1;
     }
 
-    ScopedTempDir dir;
+    ScopedWorkDir dir;
 };
 
 std::int64_t seconds(double s) { return headless::now() + static_cast<std::int64_t>(s * 1e9); }

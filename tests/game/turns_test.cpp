@@ -3,7 +3,7 @@
 
 #include "frontend/entry.hpp"
 #include "game_support.hpp"
-#include "support/temp_dir.hpp"
+#include "support/work_dir.hpp"
 
 namespace zwerpel::testing {
 namespace {
@@ -37,7 +37,7 @@ protected:
     std::set<std::string> turns_shown;
     std::set<std::string> messages_shown;
     std::function<void()> extra;
-    ScopedTempDir dir;  // no high-score file here
+    ScopedWorkDir dir;  // no high-score file here
 };
 
 TEST_F(TurnsTest, FiveContactsEndTheGameAndBeurtNeverShowsSix) {

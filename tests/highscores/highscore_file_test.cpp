@@ -12,7 +12,7 @@
 #include "highscores/highscore_file.hpp"
 #include "support/fixture.hpp"
 #include "file_faults.hpp"
-#include "work_dir.hpp"
+#include "support/work_dir.hpp"
 
 namespace zwerpel::testing {
 namespace {

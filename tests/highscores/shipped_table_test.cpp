@@ -5,7 +5,7 @@
 #include "frontend/entry.hpp"
 #include "highscores/highscore_file.hpp"
 #include "support/fixture.hpp"
-#include "work_dir.hpp"
+#include "support/work_dir.hpp"
 
 namespace zwerpel::testing {
 namespace {
