@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "console/types.hpp"
+
 namespace zwerpel {
 
 // Key codes of the keys the editor acts on: character codes, and minus the
@@ -13,19 +15,19 @@ inline constexpr int Tab = 9;
 inline constexpr int Enter = 13;
 inline constexpr int CtrlY = 25;
 inline constexpr int Esc = 27;
-inline constexpr int ShiftTab = -15;
-inline constexpr int F1 = -59;
-inline constexpr int F10 = -68;
-inline constexpr int Home = -71;
-inline constexpr int Up = -72;
-inline constexpr int PageUp = -73;
-inline constexpr int Left = -75;
-inline constexpr int Right = -77;
-inline constexpr int End = -79;
-inline constexpr int Down = -80;
-inline constexpr int PageDown = -81;
-inline constexpr int Insert = -82;
-inline constexpr int Delete = -83;
+inline constexpr int ShiftTab = -scan::ShiftTab;
+inline constexpr int F1 = -scan::F1;
+inline constexpr int F10 = -scan::F10;
+inline constexpr int Home = -scan::Home;
+inline constexpr int Up = -scan::Up;
+inline constexpr int PageUp = -scan::PageUp;
+inline constexpr int Left = -scan::Left;
+inline constexpr int Right = -scan::Right;
+inline constexpr int End = -scan::End;
+inline constexpr int Down = -scan::Down;
+inline constexpr int PageDown = -scan::PageDown;
+inline constexpr int Insert = -scan::Insert;
+inline constexpr int Delete = -scan::Delete;
 }  // namespace keycode
 
 // Bits of edit_name's exit_keys: further keys that close the field.
