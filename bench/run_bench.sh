@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs every benchmark against the build in $1 (default build-bench) and
+# prints one table. The terminal figures come from the real zwerpel in a
+# pseudo-terminal; python3-pyte rebuilds its screen, so Debian's own python
+# runs the harness.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build-bench}" && pwd)
+shift || true
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+echo "Headless simulation (Google Benchmark)..."
+"$build/bench/sim_bench" --benchmark_out="$out/sim.json" --benchmark_out_format=json
+echo "Terminal, pacing, start-up, memory and tones (about three minutes)..."
+/usr/bin/python3 "$here/bench.py" "$build" --sim-json "$out/sim.json" "$@"

@@ -1,0 +1,95 @@
+"""What the reconstructed screen shows: which screen of the program, and the
+values the benchmark reads off it."""
+
+# The star pattern of the top six rows, drawn by title, menu and high scores.
+STARS = [
+    "   * *   * * *     * *   * *     * *   * * *   * *   *     *   * * *     * * *",
+    " * *   *   *     * * *     *   * * * * * * *   *   *   * *     *     * *   * *",
+    "   * * * * * * * * *       * * * * *       * *   *   *       *     *   *   * *",
+    "   * *   *   * * * * * *     * *     *   * * * *   *   *   * *     * *     *  ",
+    " * * *   *   * *   * *   * * * * *   *   * *     * * *     *     * *   *   * *",
+    " * *  *  * * *   * * * *     *   *   * * *         * * *      * *   *   * *   ",
+]
+
+
+def title_complete(t):
+    """The title screen with every part drawn: stars, banner, lines, scroll
+    text and both prompts."""
+    if any(t.row(r + 1)[:78] != STARS[r] for r in range(6)):
+        return False
+    if any("█" not in t.row(r) for r in range(11, 18)):
+        return False
+    return (t.row(20) == "═" * 80 and t.row(22) == "═" * 80
+            and "JOX Software" in t.row(21)
+            and "Druk op de spatiebalk" in t.row(24)
+            and "[Esc] = Einde" in t.row(25))
+
+
+def drawn(t):
+    """Anything drawn: a glyph or a colour set on some cell. Terminal set-up
+    sequences (alternate screen, modes) change nothing here."""
+    for line in t.screen.buffer.values():
+        for ch in line.values():
+            if ch.data != " " or ch.bg != "default" or ch.fg != "default":
+                return True
+    return False
+
+
+def title(t):
+    return "Druk op de spatiebalk" in t.row(24)
+
+
+def menu(t):
+    return "HOOFDMENU" in t.row(11) and "Maak Uw keuze" in t.row(20)
+
+
+def instructions(t):
+    return "INSTRUKTIES" in t.row(8) and "Druk op een toets" in t.row(24)
+
+
+def score_table(t):
+    return "HOOGSTE SCORES" in t.row(11) and "Druk op een toets" in t.row(22)
+
+
+def file_error(t):
+    return "Bestand niet gevonden" in t.row(16)
+
+
+def game(t):
+    return "Beurt" in t.row(22) and "Score" in t.row(22)
+
+
+MESSAGES = ("Gefeliciteerd!", "1000 punten bonus", "Spel over", "Druk op een toets")
+
+
+def message(t):
+    """The game's message box text when one is shown, else ''."""
+    if not game(t):
+        return ""
+    text = t.row(12)[28:49].strip()
+    return text if text in MESSAGES else ""
+
+
+def prompt(t):
+    return game(t) and "Druk op een toets" in t.row(12)
+
+
+def name_editor(t):
+    return ("HOOGSTE SCORES" in t.row(11) and not t.cursor_hidden()
+            and "Druk op een toets" not in t.row(22))
+
+
+def status_number(t, column):
+    text = t.row(22)[column - 1:column + 4].strip()
+    try:
+        return int(text)
+    except ValueError:
+        return None
+
+
+def turn(t):
+    return status_number(t, 17)
+
+
+def score(t):
+    return status_number(t, 66)
