@@ -174,6 +174,11 @@ void crash_restore() {
         else if (n < 0 && errno == EINTR) continue;
         else break;
     }
+    // From the background tcsetattr would stop the process instead.
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, nullptr);
     tcsetattr(RestoreTtyFd, TCSANOW, &RestoreModes);
 }
 

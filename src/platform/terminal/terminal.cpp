@@ -94,6 +94,25 @@ termios program_modes_from(const termios& shell) {
     return modes;
 }
 
+// Sets the terminal's modes even from the background, where tcsetattr would
+// otherwise stop the process with SIGTTOU: when the game is suspended or
+// ended while its job is no longer in the foreground, the modes must still
+// go back.
+void set_modes(const termios& modes) {
+    sigset_t block;
+    sigset_t saved;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &saved);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+bool in_foreground() {
+    const pid_t owner = tcgetpgrp(STDIN_FILENO);
+    return owner <= 0 || owner == getpgrp();
+}
+
 bool blink_visible() { return (clock::monotonic_ns() / kBlinkHalfPeriodNs) % 2 == 0; }
 
 bool blinking_by_hand() { return Term.open && !Term.too_small && Term.last_blinks && Term.renderer.emulates_blink(); }
@@ -159,13 +178,16 @@ void read_keys() {
 
 void suspend() {
     write_all(Term.leave_bytes);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &Term.shell_modes);
+    set_modes(Term.shell_modes);
     hold();
     signals::stop_process();
-    // Continued. The shell may have changed its modes meanwhile.
+    // Continued in the background (bg): the terminal belongs to someone
+    // else, so stop again until brought to the foreground.
+    while (!in_foreground()) signals::stop_process();
+    // The shell may have changed its modes meanwhile.
     tcgetattr(STDIN_FILENO, &Term.shell_modes);
     Term.program_modes = program_modes_from(Term.shell_modes);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &Term.program_modes);
+    set_modes(Term.program_modes);
     signals::arm_crash_restore(STDOUT_FILENO, Term.leave_bytes, STDIN_FILENO, Term.shell_modes);
     write_all(Term.enter_bytes);
     signals::take_continue();
@@ -187,7 +209,7 @@ void handle_events() {
     const bool continued = signals::take_continue();
     if (continued) {
         // Stopped and continued from outside: the modes may have been reset.
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &Term.program_modes);
+        set_modes(Term.program_modes);
     }
     if (signals::take_resize() || continued) fit_to_size();
 }
@@ -272,7 +294,7 @@ bool open_display() {
     define_common_keys();
     std::fflush(Term.output);
     Term.program_modes = program_modes_from(Term.shell_modes);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &Term.program_modes);
+    set_modes(Term.program_modes);
 
     const std::string rmam = terminal::terminal_string("rmam");
     const std::string smam = terminal::terminal_string("smam");
@@ -303,7 +325,7 @@ void close_display() {
     if (!Term.open) return;
     Term.open = false;
     write_all(Term.leave_bytes);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &Term.shell_modes);
+    set_modes(Term.shell_modes);
     signals::disarm_crash_restore();
     signals::uninstall();
     if (Term.too_small) release();

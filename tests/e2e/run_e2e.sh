@@ -1,0 +1,375 @@
+#!/usr/bin/env bash
+# End-to-end tests: the real zwerpel binary in a tmux pane of 80x25 with
+# TERM=tmux-256color. Keys go in with send-keys, the screen comes out with
+# capture-pane -p -e and is checked for text and colours. Every wait polls the
+# screen; nothing sleeps for a fixed time.
+#
+#   tests/e2e/run_e2e.sh path/to/zwerpel
+set -u
+
+BIN=$(realpath "${1:?usage: run_e2e.sh path/to/zwerpel}")
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+SCREEN="python3 $HERE/screen.py"
+command -v tmux >/dev/null || { echo "e2e: tmux is needed" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-e2e.XXXXXX")
+SOCKET="zwerpel-e2e-$$"
+PASSED=0
+FAILED=0
+SKIPPED=0
+CAPTURE="$WORK/capture"
+
+tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null
+    rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
+}
+trap cleanup EXIT
+
+cat >"$WORK/tmux.conf" <<'CONF'
+set -g status off
+set -g default-terminal tmux-256color
+set -g history-limit 0
+set -g remain-on-exit off
+CONF
+
+pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
+fail() {
+    FAILED=$((FAILED + 1))
+    echo "  FAIL  $1${2:+: $2}"
+    echo "  ---- screen ----"
+    tm capture-pane -p -t e2e 2>/dev/null | sed 's/^/  | /'
+    echo "  ----------------"
+}
+skip() { SKIPPED=$((SKIPPED + 1)); echo "  skip  $1: $2"; }
+
+capture() { tm capture-pane -p -e -t e2e >"$CAPTURE"; }
+plain() { tm capture-pane -p -t e2e; }
+
+# wait_for TEXT [SECONDS]: polls the screen until TEXT shows on it.
+wait_for() {
+    local text=$1 limit=${2:-5} end
+    end=$(($(date +%s%N) + limit * 1000000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        plain | grep -qF -- "$text" && return 0
+        sleep 0.03
+    done
+    return 1
+}
+
+# wait_gone TEXT [SECONDS]: polls until TEXT has left the screen.
+wait_gone() {
+    local text=$1 limit=${2:-5} end
+    end=$(($(date +%s%N) + limit * 1000000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        plain | grep -qF -- "$text" || return 0
+        sleep 0.03
+    done
+    return 1
+}
+
+# check NAME ROW COL TEXT [FG [BG]] on the last capture.
+check() {
+    local name=$1
+    shift
+    local why
+    if why=$($SCREEN "$CAPTURE" check "$@"); then pass "$name"; else fail "$name" "$why"; fi
+}
+
+keys() { tm send-keys -t e2e "$@"; }
+type_line() { tm send-keys -t e2e -l "$1"; tm send-keys -t e2e Enter; }
+cursor_shown() { [ "$(tm display -p -t e2e '#{cursor_flag}')" = 1 ]; }
+zwerpel_pid() { pgrep -x zwerpel -s "$(ps -o sid= -p "$(tm display -p -t e2e '#{pane_pid}')" | tr -d ' ')" | head -1; }
+
+# A fresh interactive shell with job control in an 80x25 pane.
+start_shell() {
+    tm kill-server 2>/dev/null
+    tm new-session -d -s e2e -x 80 -y 25 \
+        "env -i HOME='$WORK' PATH='$PATH' TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' HISTFILE=/dev/null \
+         ASAN_OPTIONS='${ASAN_OPTIONS:-}' UBSAN_OPTIONS='${UBSAN_OPTIONS:-}' bash --norc --noprofile -i"
+    wait_for '$' 5 || { echo "e2e: the shell did not start" >&2; exit 1; }
+}
+
+# The terminal's modes, without its size (which a test may change meanwhile).
+cat >"$WORK/modes.sh" <<'SCRIPT'
+#!/bin/sh
+stty -a | sed 's/rows [0-9]*; columns [0-9]*;//' >"$1"
+SCRIPT
+chmod +x "$WORK/modes.sh"
+
+# Runs the game straight from the shell, as a person would, in directory $1
+# with the settings that follow (VAR=VALUE), after noting the terminal's
+# modes and marking the shell's screen.
+start_game() {
+    local dir=$1
+    shift
+    type_line "clear; cd '$dir'; '$WORK/modes.sh' '$WORK/stty.before'; echo SHELL-SCHERM; env $* '$BIN'"
+}
+
+wait_game_end() {
+    local end=$(($(date +%s%N) + 5000000000))
+    while [ -n "$(zwerpel_pid)" ] && [ "$(date +%s%N)" -lt "$end" ]; do sleep 0.03; done
+}
+
+# Waits for the game to end, then has the shell show its status and note the modes.
+finish_game() {
+    wait_game_end
+    type_line "echo EXIT=\$?; '$WORK/modes.sh' '$WORK/stty.after'"
+}
+
+# After the game ended with status $2: the shell's screen, modes and cursor are back.
+expect_restored() {
+    local name=$1 status=$2
+    wait_game_end
+    if plain | grep -qF SHELL-SCHERM; then shell_back=yes; else shell_back=""; fi
+    finish_game
+    if wait_for "EXIT=$status" 5; then pass "$name: exit status $status"; else fail "$name: exit status $status"; return; fi
+    if [ -n "$shell_back" ]; then pass "$name: the shell's screen is back"; else fail "$name: the shell's screen is back"; fi
+    if cmp -s "$WORK/stty.before" "$WORK/stty.after"; then pass "$name: stty -a as before"
+    else fail "$name: stty -a as before" "$(diff "$WORK/stty.before" "$WORK/stty.after" | tr '\n' ' ')"; fi
+    if cursor_shown; then pass "$name: cursor visible"; else fail "$name: cursor visible"; fi
+}
+
+to_menu() {
+    wait_for "Druk op de spatiebalk" 5 || { fail "$1: title screen"; return 1; }
+    keys Space
+    wait_for "HOOFDMENU" 3 || { fail "$1: main menu"; return 1; }
+}
+
+mkdir -p "$WORK/no-scores" "$WORK/scores"
+cp "$ROOT/data/ZWERPEL.HS" "$WORK/scores/"
+START=$(date +%s%N)
+
+echo "title, menu, instructions, high scores without a file, resize, suspend, game"
+start_shell
+start_game "$WORK/no-scores"
+if wait_for "Druk op de spatiebalk" 5; then
+    capture
+    check "title: prompt in white" 24 30 "Druk op de spatiebalk" 15 0
+    check "title: Esc hint in light grey" 25 34 "[Esc] = Einde" 7 0
+    check "title: double line in white" 20 1 "════════════════════════════════════════" 15 0
+    check "title: star pattern in light cyan" 1 1 "   * *   * * *" 11 0
+    if $SCREEN "$CAPTURE" text 11 15 50 | grep -q "█"; then pass "title: banner of blocks"; else fail "title: banner of blocks"; fi
+    if cursor_shown; then fail "title: cursor hidden"; else pass "title: cursor hidden"; fi
+else
+    fail "title screen"
+fi
+
+keys Space
+if wait_for "HOOFDMENU" 3; then
+    capture
+    check "menu: heading" 11 33 "HOOFDMENU" 15 0
+    check "menu: choices" 14 30 "1. Zwerpel spelen" 15 0
+    check "menu: end choice" 17 30 "9. Einde programma" 15 0
+else
+    fail "space to the menu"
+fi
+
+keys 2
+if wait_for "INSTRUKTIES" 3; then
+    capture
+    check "instructions: heading" 8 7 "INSTRUKTIES" 15 0
+    check "instructions: code page 437 letter" 16 7 "Op deze manier kunt U de baan van de slang beïnvloeden." 15 0
+    check "instructions: stars stay above" 1 1 "   * *   * * *" 11 0
+    keys x
+    if wait_for "HOOFDMENU" 3 && wait_gone "INSTRUKTIES" 2; then pass "instructions: a key goes back to the menu"
+    else fail "instructions: a key goes back to the menu"; fi
+else
+    fail "choice 2 shows the instructions"
+fi
+
+keys 3
+if wait_for "Bestand niet gevonden" 3; then
+    capture
+    check "no high-score file: box" 14 25 "╔═══════════════════════════╗" 15 0
+    check "no high-score file: message" 16 25 "║   Bestand niet gevonden   ║" 15 0
+    keys Enter
+    if wait_gone "Bestand niet gevonden" 3 && wait_for "HOOFDMENU" 3; then pass "no high-score file: a key goes back to the menu"
+    else fail "no high-score file: a key goes back to the menu"; fi
+else
+    fail "choice 3 without a high-score file"
+fi
+
+tm resize-window -t e2e -x 60 -y 20
+if wait_for "Maak het venster minstens 80 x 25 groot" 3; then
+    capture
+    check "60x20: notice centred" 10 11 "Maak het venster minstens 80 x 25 groot"
+    if [ "$(plain | grep -c '[^ ]')" -le 2 ]; then pass "60x20: nothing but the notice"; else fail "60x20: nothing but the notice"; fi
+else
+    fail "60x20: notice"
+fi
+tm resize-window -t e2e -x 100 -y 30
+if wait_gone "Maak het venster" 3 && wait_for "HOOFDMENU" 3; then
+    capture
+    check "100x30: menu at the top left" 11 33 "HOOFDMENU" 15 0
+    if why=$($SCREEN "$CAPTURE" blank 26 1 30 100) && why=$($SCREEN "$CAPTURE" blank 1 81 25 100); then
+        pass "100x30: nothing outside 80x25"
+    else
+        fail "100x30: nothing outside 80x25" "$why"
+    fi
+else
+    fail "100x30: menu redrawn"
+fi
+tm resize-window -t e2e -x 80 -y 25
+if wait_for "HOOFDMENU" 3; then
+    capture
+    check "back to 80x25: menu whole" 20 33 "Maak Uw keuze" 15 0
+else
+    fail "back to 80x25"
+fi
+
+keys C-z
+if wait_for "Stopped" 3; then
+    pass "Ctrl+Z: suspended"
+    if plain | grep -qF SHELL-SCHERM; then pass "Ctrl+Z: the shell's screen is back"; else fail "Ctrl+Z: the shell's screen is back"; fi
+    type_line "'$WORK/modes.sh' '$WORK/stty.suspended'; fg"
+    if wait_for "HOOFDMENU" 3; then
+        capture
+        check "fg: the menu is drawn again" 14 30 "1. Zwerpel spelen" 15 0
+    else
+        fail "fg: the menu is drawn again"
+    fi
+    if cmp -s "$WORK/stty.before" "$WORK/stty.suspended"; then pass "Ctrl+Z: stty -a as before"
+    else fail "Ctrl+Z: stty -a as before"; fi
+else
+    fail "Ctrl+Z: suspended"
+fi
+
+keys 1
+if wait_for "Beurt" 3; then
+    capture
+    check "game: title line black on light grey" 1 4 "ZWERPEL" 0 7
+    check "game: field box in light cyan" 2 5 "╔═══" 11 0
+    check "game: row-key label in light magenta" 6 8 "1" 13 0
+    check "game: status box in light red" 22 3 "║     Beurt :     1    ║" 12 0
+    # The snake starts on (2, 2) and eats that dot, leaving 581; the first
+    # step follows without a pause, so the first frame a terminal can show
+    # already has the head one cell on. The start cell stays under the body
+    # for four more steps, and every dot eaten is one point.
+    if wait_for "Puntjes :   5" 4; then
+        capture
+        check "game: snake on its start cell" 6 12 "@" 15 0
+        if at=$($SCREEN "$CAPTURE" find "☺" 10) && [ "${at% *}" -ge 12 ] && [ "${at#* }" -ge 60 ]; then
+            pass "game: monster near its start cell, in light green ($at)"
+        else
+            fail "game: monster near its start cell, in light green" "${at:-nowhere}"
+        fi
+        dots=$($SCREEN "$CAPTURE" text 22 42 5 | tr -d ' ')
+        score=$($SCREEN "$CAPTURE" text 22 66 5 | tr -d ' ')
+        if [ "$((dots + score))" = 582 ] && [ "$dots" -le 581 ] && [ "$dots" -ge 576 ]; then
+            pass "game: Puntjes counts down from 581 ($dots left, score $score)"
+        else
+            fail "game: Puntjes counts down from 581" "Puntjes $dots, Score $score"
+        fi
+    else
+        fail "game: the snake starts"
+    fi
+    # Row key 9 flips the deflectors of screen row 14 and of no other row.
+    capture
+    cp "$CAPTURE" "$WORK/before-flip"
+    keys 9
+    flipped=""
+    end=$(($(date +%s%N) + 2000000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        capture
+        if why=$($SCREEN "$WORK/before-flip" flipped "$CAPTURE" 14); then flipped=yes; break; fi
+    done
+    if [ -n "$flipped" ]; then pass "game: key 9 flips row 14 and no other"; else fail "game: key 9 flips row 14 and no other" "$why"; fi
+    keys Escape
+    if wait_for "HOOFDMENU" 3; then pass "game: Esc back to the menu"; else fail "game: Esc back to the menu"; fi
+else
+    fail "choice 1 starts a game"
+fi
+
+keys 9
+expect_restored "choice 9" 0
+
+echo "high scores with the file, SIGTERM, Ctrl+C, Esc on the title"
+start_game "$WORK/scores"
+if to_menu "with a high-score file"; then
+    keys 3
+    if wait_for "HOOGSTE SCORES" 3 && wait_for "Druk op een toets" 2; then
+        capture
+        check "high scores: heading" 11 31 "HOOGSTE SCORES" 15 0
+        check "high scores: first rank" 14 26 " 1." 15 0
+        check "high scores: sixth rank" 19 26 " 6." 15 0
+        keys Space
+        if wait_gone "HOOGSTE SCORES" 3 && wait_for "HOOFDMENU" 3; then pass "high scores: a key goes back"; else fail "high scores: a key goes back"; fi
+    else
+        fail "choice 3 with a high-score file"
+    fi
+    pid=$(zwerpel_pid)
+    if [ -n "$pid" ]; then kill -TERM "$pid"; fi
+    expect_restored "SIGTERM in the menu" 143
+fi
+
+start_game "$WORK/no-scores"
+if wait_for "Druk op de spatiebalk" 5; then
+    keys C-c
+    expect_restored "Ctrl+C on the title" 130
+fi
+
+start_game "$WORK/no-scores"
+if wait_for "Druk op de spatiebalk" 5; then
+    keys Escape
+    expect_restored "Esc on the title" 0
+fi
+
+echo "start-up checks"
+for case in "TERM=dumb|dumb" "TERM=zwerpel-onbekend|onbekend terminaltype" "-u TERM|TERM is niet gezet"; do
+    setting=${case%%|*}
+    says=${case#*|}
+    type_line "clear; env $setting '$BIN'; echo EXIT=\$?"
+    if wait_for "EXIT=" 5 && plain | grep -qF "EXIT=1" && plain | grep -qF "$says" && [ "$(plain | grep -c zwerpel:)" = 1 ]; then
+        pass "start-up: $setting refused with one line"
+    else
+        fail "start-up: $setting refused with one line"
+    fi
+done
+type_line "clear; '$BIN' </dev/null; echo EXIT=\$?"
+if wait_for "EXIT=" 5 && plain | grep -qF "EXIT=1" && plain | grep -qF "terminal"; then pass "start-up: input not a terminal"
+else fail "start-up: input not a terminal"; fi
+
+echo "locale and terminal types"
+start_game "$WORK/no-scores" LC_ALL=C LANG=C
+if wait_for "Druk op de spatiebalk" 5; then
+    capture
+    check "C locale: box drawing still shown" 20 1 "════" 15 0
+    keys Escape
+    finish_game
+    wait_for "EXIT=" 5
+else
+    fail "C locale: title"
+fi
+for term in xterm-256color screen linux; do
+    start_game "$WORK/no-scores" "TERM=$term"
+    if wait_for "Druk op de spatiebalk" 5; then
+        capture
+        check "TERM=$term: prompt in white" 24 30 "Druk op de spatiebalk" 15 0
+        check "TERM=$term: stars in light cyan" 1 4 "*" 11 0
+        keys Escape
+        finish_game
+        if wait_for "EXIT=0" 5; then pass "TERM=$term: Esc ends"; else fail "TERM=$term: Esc ends"; fi
+        if cmp -s "$WORK/stty.before" "$WORK/stty.after"; then pass "TERM=$term: stty -a as before"; else fail "TERM=$term: stty -a as before"; fi
+    else
+        fail "TERM=$term: title"
+    fi
+done
+
+echo "a terminal that opens at 80x24"
+tm resize-window -t e2e -x 80 -y 24
+start_game "$WORK/no-scores"
+if wait_for "Maak het venster minstens 80 x 25 groot" 5; then
+    pass "80x24: notice"
+    tm resize-window -t e2e -x 80 -y 25
+    if wait_for "Druk op de spatiebalk" 3; then pass "80x24 grown to 80x25: title"; else fail "80x24 grown to 80x25: title"; fi
+    keys Escape
+    expect_restored "after a small start" 0
+else
+    fail "80x24: notice"
+fi
+
+ELAPSED=$((($(date +%s%N) - START) / 1000000))
+echo "e2e: $PASSED passed, $FAILED failed, $SKIPPED skipped in ${ELAPSED} ms"
+[ "$FAILED" -eq 0 ]
