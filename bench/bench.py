@@ -164,7 +164,7 @@ def ticker_reference(build):
     if not os.path.exists(exe):
         return None
     p = Proc([exe], "/", environment("none", "/"))
-    p.pump(12)
+    p.pump(7)
     p.wait_exit(3)
     ts = [p.chunks[b[0]][0] for b in p.bursts]
     return [(b - a) / 1e6 for a, b in zip(ts, ts[1:])]
@@ -528,7 +528,7 @@ def main():
     began = time.monotonic()
 
     if want("startup"):
-        runs = 3 if args.quick else 7
+        runs = 3 if args.quick else 5
         for kind, label in (("dummy", "sound device"), ("none", "no sound device")):
             first, full = startup(exe, kind, runs, log)
             if first:
@@ -542,7 +542,7 @@ def main():
 
     if want("startup"):
         for name, label in (("link_probe_sdl", "ncursesw + SDL2"), ("link_probe_curses", "ncursesw only")):
-            ms, mb = reference(build, name, 3 if args.quick else 7)
+            ms, mb = reference(build, name, 5)
             if ms is not None:
                 table.add("reference: empty main, %s" % label, ms, "ms", "exec to its one byte, median", "-", None)
                 table.add("reference: its peak RSS", mb, "MB", "VmHWM", "-", None)

@@ -9,7 +9,7 @@ int main() {
     constexpr long kIntervalNs = 109'860'000;
     timespec at{};
     clock_gettime(CLOCK_MONOTONIC, &at);
-    for (int i = 0; i < 81; ++i) {
+    for (int i = 0; i < 51; ++i) {
         at.tv_nsec += kIntervalNs;
         if (at.tv_nsec >= 1'000'000'000) {
             at.tv_nsec -= 1'000'000'000;
