@@ -276,6 +276,20 @@ if wait_for "Beurt" 3; then
         if why=$($SCREEN "$WORK/before-flip" flipped "$CAPTURE" 14); then flipped=yes; break; fi
     done
     if [ -n "$flipped" ]; then pass "game: key 9 flips row 14 and no other"; else fail "game: key 9 flips row 14 and no other" "$why"; fi
+    # Resizing in quick succession, through sizes too small and larger.
+    for size in "60 20" "100 30" "70 24" "120 40" "79 25" "80 25"; do
+        tm resize-window -t e2e -x "${size% *}" -y "${size#* }"
+    done
+    if wait_gone "Maak het venster" 3 && wait_for "Beurt" 3; then
+        capture
+        check "game after resizes: field box whole" 20 5 "╚═══════════════════════════════════════════════════════════════════╝" 11 0
+        check "game after resizes: status box whole" 21 3 "╔══════════════════════╦" 12 0
+        dots_then=$($SCREEN "$CAPTURE" text 22 42 5 | tr -d ' ')
+        if wait_gone "Puntjes :  $(printf "%4s" "$dots_then")" 8; then pass "game after resizes: the snake runs on"
+        else fail "game after resizes: the snake runs on"; fi
+    else
+        fail "game after resizes"
+    fi
     keys Escape
     if wait_for "HOOFDMENU" 3; then pass "game: Esc back to the menu"; else fail "game: Esc back to the menu"; fi
 else

@@ -35,8 +35,13 @@ void open_and_show(const ChildLine& line, std::string_view text) {
 
 bool shell_modes(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
 
-// After `mark` in the output, the terminal was given back.
-void expect_restored_after(const PtyChild& child, std::string_view mark) {
+// After `mark` in the output, the terminal was given back. (What the child
+// wrote may reach this side of the terminal a moment after it has ended.)
+void expect_restored_after(PtyChild& child, std::string_view mark) {
+    child.pump_until([&] {
+        const std::size_t at = child.output().rfind(mark);
+        return at != std::string::npos && child.output().find(kShellScreen, at) != std::string::npos;
+    }, 2000);
     const std::size_t from = child.output().rfind(mark);
     ASSERT_NE(from, std::string::npos);
     const std::string after = child.output().substr(from);
@@ -203,6 +208,64 @@ TEST(TerminalSize, ASmallTerminalIsAskedToGrowThenShowsANoticeAndHoldsTheWaits) 
     ASSERT_TRUE(child.pump_until([&] { return child.output().find("VELD", small) != std::string::npos; }));
     child.type("q");
     EXPECT_TRUE(WIFEXITED(child.wait_exit()));
+}
+
+// A copy of xterm-256color without the blink attribute, in a private terminfo directory.
+std::string terminfo_without_blink() {
+    const std::string dir = ::testing::TempDir() + "zwerpel-terminfo";
+    const std::string command = "infocmp -x xterm-256color | sed 's/^xterm-256color|/zwerpel-noblink|/; s/blink=[^,]*, //' | tic -x -o '" +
+                                dir + "' - 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? dir : std::string{};
+}
+
+TEST(TerminalBlink, WithoutABlinkAttributeTheWaitsBlinkTheCells) {
+    struct Case {
+        const char* term;
+        bool own_terminfo;
+        bool blinks_by_hand;
+    };
+    const std::string terminfo = terminfo_without_blink();
+    ASSERT_FALSE(terminfo.empty()) << "infocmp and tic (ncurses-bin) are needed";
+    for (const Case c : {Case{"zwerpel-noblink", true, true}, Case{"xterm-256color", false, false}}) {
+        ChildOptions options;
+        options.env = {{"TERM", c.term}, {"LC_ALL", "C.UTF-8"}};
+        if (c.own_terminfo) options.env.push_back({"TERMINFO", terminfo});
+        PtyChild child(options, [](const ChildLine& line) {
+            platform::open_display();
+            ScreenModel model = screen_with("VAST");
+            const std::string_view message = "KNIPPER";
+            for (std::size_t i = 0; i < message.size(); ++i)
+                model.at(12, 35 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(message[i]), 15, 0, true};
+            platform::present(model);
+            platform::sleep_until(platform::now_ns() + 1'500'000'000);
+            line.report("done");
+            platform::close_display();
+        });
+        ASSERT_TRUE(child.wait_for_report("done")) << child.errors();
+        ASSERT_TRUE(WIFEXITED(child.wait_exit()));
+        // Up to the clear that gives the terminal back.
+        const std::string out = child.output().substr(0, child.output().rfind("\033[H\033[2J"));
+        // Replay what the terminal was sent and watch the message cells.
+        VtScreen vt(25, 80);
+        std::string shown;
+        int changes = 0;
+        for (const char ch : out) {
+            vt.feed(std::string_view(&ch, 1));
+            const std::string now = vt.row_text(11).substr(34, 7);
+            if (shown.empty() && now != "KNIPPER") continue;  // not drawn yet
+            if (now != "KNIPPER" && now != "       ") continue;  // halfway through a redraw
+            if (!shown.empty() && now != shown) ++changes;
+            shown = now;
+        }
+        EXPECT_TRUE(vt.row_text(0).starts_with("VAST")) << c.term;
+        if (c.blinks_by_hand) {
+            EXPECT_GE(changes, 3) << c.term << ": about four changes a second";
+            EXPECT_EQ(out.find("\033[5m"), std::string::npos) << c.term;
+        } else {
+            EXPECT_EQ(changes, 0) << c.term << ": the terminal blinks";
+            EXPECT_NE(out.find("\033[5m"), std::string::npos) << c.term;
+        }
+    }
 }
 
 TEST(TerminalKeys, EscapeSequencesArriveAsPcKeys) {
