@@ -162,6 +162,11 @@ if wait_for "HOOFDMENU" 3; then
     check "menu: heading" 11 33 "HOOFDMENU" 15 0
     check "menu: choices" 14 30 "1. Zwerpel spelen" 15 0
     check "menu: end choice" 17 30 "9. Einde programma" 15 0
+    # A wrong key sounds a tone; without a sound device the sound libraries
+    # complain on stderr, which must not reach the screen.
+    keys x
+    if wait_for "ALSA" 1 || plain | grep -qiE "audio|sdl|pulse"; then fail "menu: a tone prints nothing on the screen"
+    else pass "menu: a tone prints nothing on the screen"; fi
 else
     fail "space to the menu"
 fi
