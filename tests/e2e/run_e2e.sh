@@ -17,7 +17,6 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-e2e.XXXXXX")
 SOCKET="zwerpel-e2e-$$"
 PASSED=0
 FAILED=0
-SKIPPED=0
 CAPTURE="$WORK/capture"
 
 tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
@@ -42,7 +41,6 @@ fail() {
     tm capture-pane -p -t e2e 2>/dev/null | sed 's/^/  | /'
     echo "  ----------------"
 }
-skip() { SKIPPED=$((SKIPPED + 1)); echo "  skip  $1: $2"; }
 
 capture() { tm capture-pane -p -e -t e2e >"$CAPTURE"; }
 plain() { tm capture-pane -p -t e2e; }
@@ -390,5 +388,5 @@ else
 fi
 
 ELAPSED=$((($(date +%s%N) - START) / 1000000))
-echo "e2e: $PASSED passed, $FAILED failed, $SKIPPED skipped in ${ELAPSED} ms"
+echo "e2e: $PASSED passed, $FAILED failed in ${ELAPSED} ms"
 [ "$FAILED" -eq 0 ]

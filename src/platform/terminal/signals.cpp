@@ -9,6 +9,7 @@
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -70,6 +71,14 @@ void on_fatal(int sig) {
 
 #if defined(__SANITIZE_ADDRESS__)
 void on_sanitizer_death() { crash_restore(); }
+
+// The report went to the program's screen, which the restore takes away:
+// show it again on the shell's.
+void on_sanitizer_report(const char* report) {
+    if (RestoreArmed == 0) return;
+    crash_restore();
+    [[maybe_unused]] const auto written = write(STDERR_FILENO, report, std::strlen(report));
+}
 #endif
 
 void set_handler(int sig, void (*handler)(int), int flags) {
@@ -94,6 +103,7 @@ void install() {
 #if defined(__SANITIZE_ADDRESS__)
     // A sanitizer report ends the process without a signal; restore first.
     __sanitizer_set_death_callback(on_sanitizer_death);
+    __asan_set_error_report_callback(on_sanitizer_report);
 #endif
 }
 

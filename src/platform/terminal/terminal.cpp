@@ -356,7 +356,11 @@ void wait_for_input() {
         handle_events();
         read_keys();
         if (!Term.too_small && !Term.keys.empty()) return;
-        if (!Term.open) return;  // nothing can arrive
+        if (!Term.open) {
+            // No terminal, so no key can come; wait without spinning.
+            poll(nullptr, 0, 1000);
+            return;
+        }
         wait_events(-1, true);
     }
 }

@@ -120,7 +120,10 @@ TEST(TerminalSignals, ACrashRestoresTheTerminalBeforeDying) {
         void (*crash)();
     };
     const Case cases[] = {
-        {SIGSEGV, [] { *static_cast<volatile int*>(reinterpret_cast<void*>(16)) = 1; }},
+        {SIGSEGV, [] {
+             static volatile std::uintptr_t nowhere = 16;  // read at run time: no compiler sees through it
+             *reinterpret_cast<volatile int*>(nowhere) = 1;
+         }},
         {SIGABRT, [] { std::abort(); }},
         {SIGBUS, [] { raise(SIGBUS); }},
         {SIGFPE, [] { raise(SIGFPE); }},
@@ -136,6 +139,25 @@ TEST(TerminalSignals, ACrashRestoresTheTerminalBeforeDying) {
         expect_restored_after(child, "KRAK");
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(TerminalSignals, ASanitizerReportRestoresTheTerminalAndIsShownAgain) {
+    PtyChild child({}, [](const ChildLine& line) {
+        open_and_show(line, "BOEM");
+        volatile char* bytes = new char[4];
+        bytes[4] = 1;
+        delete[] bytes;
+    });
+    const int status = child.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    expect_restored_after(child, "BOEM");
+    const std::string& err = child.errors();
+    const std::size_t first = err.find("heap-buffer-overflow");
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_NE(err.find("heap-buffer-overflow", first + 1), std::string::npos) << "shown again after the restore";
+}
+#endif
 
 TEST(TerminalSuspend, CtrlZGivesTheTerminalBackAndResumingRedrawsWithTheClockHeld) {
     ChildOptions options;
@@ -276,7 +298,10 @@ TEST(TerminalKeys, EscapeSequencesArriveAsPcKeys) {
             KeyString key;
             while (platform::poll_key(key)) {
                 std::string text = "key";
-                for (const char ch : key) text += " " + std::to_string(static_cast<unsigned char>(ch));
+                for (const char ch : key) {
+                    text += ' ';
+                    text += std::to_string(static_cast<unsigned char>(ch));
+                }
                 line.report(text);
             }
         }
