@@ -37,7 +37,7 @@ namespace clock = terminal::clock;
 namespace signals = terminal::signals;
 namespace speaker = terminal::speaker;
 
-// Blinking cells change every 16 frames of the PC's 70 Hz text display.
+// The PC blinks text 16 frames on, 16 off, at 70 frames a second.
 constexpr std::int64_t kBlinkHalfPeriodNs = 228'571'429;
 // Keys kept for the program beyond this many are dropped, as a full keyboard
 // buffer would.
