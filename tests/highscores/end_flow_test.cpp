@@ -136,8 +136,12 @@ TEST_F(HighScoreFlowTest, AQualifyingScoreAsksForTheNameInItsRowAndSavesIt) {
 
         EXPECT_EQ(edit_rows, std::vector<int>{13 + c.rank});
         // Before typing, the new entry's row shows its rank and score and an empty name field.
-        EXPECT_EQ(field_before_typing,
-                  " " + std::to_string(c.rank) + "." + std::string(19, ' ') + format_using("#######", c.score));
+        std::string empty_row(1, ' ');
+        empty_row += std::to_string(c.rank);
+        empty_row += '.';
+        empty_row.append(19, ' ');
+        empty_row += format_using("#######", c.score);
+        EXPECT_EQ(field_before_typing, empty_row);
         std::vector<Entry> expected = kShippedLike;
         expected.insert(expected.begin() + (c.rank - 1), Entry{"Piet", c.score});
         expected.pop_back();
