@@ -3,6 +3,7 @@
 # make bench  build optimised and print the benchmark table
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/zwerpel
+MAKEFLAGS += --no-print-directory
 
 .PHONY: play test bench deps build clean
 
@@ -10,8 +11,8 @@ deps:
 	@./scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build -j $(JOBS) --target zwerpel
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build -j $(JOBS) --target zwerpel >build/build.log 2>&1 || { cat build/build.log; exit 1; }
 
 play: build
 	@if [ ! -d "$(DATA_DIR)" ]; then mkdir -p "$(DATA_DIR)" && cp data/ZWERPEL.HS "$(DATA_DIR)/"; fi
