@@ -1,62 +1,116 @@
 #include "platform/terminal/speaker.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
-#include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "platform/terminal/clock.hpp"
-#include "platform/terminal/tone_synth.hpp"
+#include "platform/terminal/speaker_state.hpp"
 
 namespace zwerpel::terminal::speaker {
 
 namespace {
 
+constexpr const char* kLibrary = "libSDL2-2.0.so.0";
 constexpr int kWantedRate = 48000;
+// About 21 ms a buffer: half the audio thread's wake-ups of 512 samples,
+// and a click still sounds within the game step it belongs to (110 ms).
+constexpr Uint16 kBufferSamples = 2048;
 constexpr std::int16_t kAmplitude = 6000;  // a square wave is loud; keep it well below full scale
+// How often the opener thread looks whether a playing device has gone idle.
+constexpr std::int64_t kIdleCheckNs = 500'000'000;
+// How long the end of the program waits for the last tone to reach the device.
+constexpr std::int64_t kDrainLimitNs = 500'000'000;
+// After a device that worked fails to open again, tones are dropped this
+// long before the next try, so a lost device does not cost an attempt per tone.
+constexpr std::int64_t kRetryNs = 5'000'000'000;
 
-struct Early {
-    double pitch_hz;
-    std::int64_t duration_ns;
-    std::int64_t end_monotonic_ns;
+// The few SDL functions the speaker calls, looked up in the loaded library.
+// The types come from SDL's headers, so a mismatch does not compile.
+struct Sdl {
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_Quit) Quit = nullptr;
+    decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;  // newer SDL only
 };
+
+template <typename Function>
+bool look_up(void* library, Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool load(Sdl& sdl) {
+    void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    const bool complete = look_up(library, sdl.SetHint, "SDL_SetHint") &&
+                          look_up(library, sdl.InitSubSystem, "SDL_InitSubSystem") &&
+                          look_up(library, sdl.QuitSubSystem, "SDL_QuitSubSystem") &&
+                          look_up(library, sdl.OpenAudioDevice, "SDL_OpenAudioDevice") &&
+                          look_up(library, sdl.PauseAudioDevice, "SDL_PauseAudioDevice") &&
+                          look_up(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice") &&
+                          look_up(library, sdl.Quit, "SDL_Quit");
+    if (!complete) {
+        dlclose(library);
+        return false;
+    }
+    look_up(library, sdl.TLSCleanup, "SDL_TLSCleanup");
+    return true;
+}
 
 struct Speaker {
     // Order: `control` before `mutex`. The callback takes only `mutex`, and
     // no SDL call is made while holding it: SDL calls the callback with its
-    // own device lock held.
-    std::mutex control;               // serialises opening, pausing and closing
-    std::mutex mutex;                 // guards what the callback touches
-    std::optional<ToneSynth> synth;   // set once the device is open
-    std::deque<Early> early;          // tones queued before that
-    bool paused = false;
+    // own device lock held. `control` keeps a pause from meeting an open or
+    // a close of the same device.
+    std::mutex control;
+    std::mutex mutex;                  // guards everything below but `sdl` and `loaded`
+    std::condition_variable wake;      // the opener thread waits on it with `mutex`
+    SpeakerState state{kAmplitude};
+    SDL_AudioDeviceID device = 0;      // set while open
     std::thread opener;
-    bool open_started = false;
-    SDL_AudioDeviceID device = 0;
+    bool started = false;              // the opener thread runs
+    bool unavailable = false;          // no SDL or no device: silent for the rest of the run
+    bool ever_opened = false;
+    std::int64_t retry_after = 0;      // monotonic; 0: no wait
+    bool finishing = false;            // the program ends: no more idle closing
+    bool stopping = false;             // the opener thread closes everything and ends
+
+    // Written by the opener thread only, before `device` is first set.
+    Sdl sdl;
+    bool loaded = false;
 };
 
+// Never destroyed: the opener thread may still be running when the process
+// leaves by a path other than shutdown().
 Speaker& the_speaker() {
-    static Speaker speaker;
-    return speaker;
+    static Speaker* const speaker = new Speaker;
+    return *speaker;
 }
 
 void fill(void*, Uint8* stream, int length) {
     Speaker& s = the_speaker();
+    const std::int64_t now = clock::monotonic_ns();
     std::lock_guard lock(s.mutex);
-    auto* samples = reinterpret_cast<std::int16_t*>(stream);
-    const auto count = static_cast<std::size_t>(length) / sizeof(std::int16_t);
-    if (s.synth) s.synth->render(samples, count);
-    else std::fill(samples, samples + count, std::int16_t{0});
+    s.state.render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / sizeof(std::int16_t),
+                   now);
 }
 
 // The sound libraries report a missing device on stderr, which is the game's
-// screen; while they start and stop, stderr goes to /dev/null.
+// screen; while they load, start and stop, stderr goes to /dev/null.
 class QuietStderr {
 public:
     QuietStderr() {
@@ -82,51 +136,129 @@ private:
     int saved_ = -1;
 };
 
-void open_device_now();
-
-// The opener thread: SDL keeps per-thread state (its error text), which a
-// thread that SDL did not create has to release itself.
-void open_device() {
-    open_device_now();
-    SDL_TLSCleanup();
+// Loads SDL the first time, starts its audio and opens a device; 0 if any of
+// it fails.
+SDL_AudioDeviceID start_device(Speaker& s, SDL_AudioSpec& have) {
+    QuietStderr quiet;
+    if (!s.loaded) s.loaded = load(s.sdl);
+    if (!s.loaded) return 0;
+    // SDL would otherwise take over SIGINT and SIGTERM, which the terminal
+    // platform handles itself.
+    s.sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    s.sdl.SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ZWERPEL");
+    if (s.sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    SDL_AudioSpec want{};
+    want.freq = kWantedRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = fill;
+    const SDL_AudioDeviceID device = s.sdl.OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) s.sdl.QuitSubSystem(SDL_INIT_AUDIO);
+    return device;
 }
 
-void open_device_now() {
-    Speaker& s = the_speaker();
-    SDL_AudioDeviceID device = 0;
+// Opens a device for the waiting tones and hands them over.
+void open_device(Speaker& s) {
     SDL_AudioSpec have{};
-    {
-        QuietStderr quiet;
-        // SDL would otherwise take over SIGINT and SIGTERM, which the
-        // terminal platform handles itself.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ZWERPEL");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-        SDL_AudioSpec want{};
-        want.freq = kWantedRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;  // about 11 ms: a click of 0.2 ticks is 10 ms
-        want.callback = fill;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    }
-    if (device == 0) return;
-
+    const SDL_AudioDeviceID device = start_device(s, have);
     std::lock_guard control(s.control);
+    bool paused = false;
     {
         std::lock_guard lock(s.mutex);
-        s.device = device;
-    s.synth.emplace(have.freq, kAmplitude);
-    // What should have sounded by now is gone; a tone that is sounding by the
-    // schedule plays its remaining part.
-    const std::int64_t now = clock::monotonic_ns();
-        for (const Early& tone : s.early) {
-            if (tone.end_monotonic_ns <= now) continue;
-            s.synth->push(tone.pitch_hz, std::min(tone.duration_ns, tone.end_monotonic_ns - now));
+        if (device == 0) {
+            s.state.drop_waiting();
+            // A system that never opened a device will not get one; one that
+            // did may have lost it for a while.
+            if (s.ever_opened && s.loaded) s.retry_after = clock::monotonic_ns() + kRetryNs;
+            else s.unavailable = true;
+            return;
         }
-        s.early.clear();
+        s.device = device;
+        s.ever_opened = true;
+        s.state.device_opened(have.freq, clock::monotonic_ns());
+        paused = s.state.paused();
     }
-    SDL_PauseAudioDevice(device, s.paused ? 1 : 0);
+    s.sdl.PauseAudioDevice(device, paused ? 1 : 0);
+}
+
+// Closes the device and stops SDL's audio, whose threads would otherwise
+// keep waking up; with `only_if_idle`, only if it still has nothing to play.
+void close_device(Speaker& s, bool only_if_idle) {
+    SDL_AudioDeviceID device = 0;
+    {
+        std::lock_guard control(s.control);
+        std::lock_guard lock(s.mutex);
+        if (only_if_idle) {
+            const auto at = s.state.idle_close_at();
+            if (!at || clock::monotonic_ns() < *at) return;
+        }
+        device = s.device;
+        s.device = 0;
+        s.state.device_closed();
+    }
+    if (device == 0) return;
+    QuietStderr quiet;
+    s.sdl.CloseAudioDevice(device);
+    s.sdl.QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::chrono::steady_clock::time_point at_monotonic(std::int64_t ns) {
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+// The opener thread: opens the device whenever tones wait for one, closes it
+// once it has gone idle, and at the end closes everything. Without SDL or a
+// device it ends at once.
+void run_opener() {
+    pthread_setname_np(pthread_self(), "zwerpel-speaker");
+    Speaker& s = the_speaker();
+    std::unique_lock lock(s.mutex);
+    while (!s.stopping && !s.unavailable) {
+        if (s.state.wants_device()) {
+            lock.unlock();
+            open_device(s);
+            lock.lock();
+            continue;
+        }
+        if (!s.state.device_open() || s.finishing) {
+            s.wake.wait(lock);
+            continue;
+        }
+        const std::int64_t now = clock::monotonic_ns();
+        const auto idle_at = s.state.idle_close_at();
+        if (idle_at && now >= *idle_at) {
+            lock.unlock();
+            close_device(s, true);
+            lock.lock();
+            continue;
+        }
+        // The callback does not wake this thread when the sound runs out;
+        // look again in a while.
+        s.wake.wait_until(lock, at_monotonic(idle_at ? *idle_at : now + kIdleCheckNs));
+    }
+    lock.unlock();
+    close_device(s, false);
+    if (s.loaded) {
+        QuietStderr quiet;
+        s.sdl.Quit();
+        // SDL keeps per-thread state (its error text), which a thread that
+        // SDL did not create has to release itself.
+        if (s.sdl.TLSCleanup != nullptr) s.sdl.TLSCleanup();
+    }
+}
+
+// The opener thread and the threads SDL starts from it leave the program's
+// signals (Ctrl+C, Ctrl+Z, resizes) to the main thread; faults still reach
+// the crash handler from any thread.
+void start_opener(Speaker& s) {
+    sigset_t block;
+    sigset_t saved;
+    sigfillset(&block);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&block, fault);
+    pthread_sigmask(SIG_BLOCK, &block, &saved);
+    s.opener = std::thread(run_opener);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace
@@ -134,15 +266,18 @@ void open_device_now() {
 void play(const Tone& tone, std::int64_t end_monotonic_ns) {
     Speaker& s = the_speaker();
     std::lock_guard lock(s.mutex);
-    const double pitch = speaker_pitch(tone.frequency);
-    if (s.synth) {
-        s.synth->push(pitch, tone.duration_ns);
-        return;
+    if (s.unavailable || s.stopping) return;
+    if (!s.state.device_open() && s.retry_after != 0) {
+        if (clock::monotonic_ns() < s.retry_after) return;
+        s.retry_after = 0;
     }
-    s.early.push_back(Early{pitch, tone.duration_ns, end_monotonic_ns});
-    if (!s.open_started) {
-        s.open_started = true;
-        s.opener = std::thread(open_device);
+    s.state.add(speaker_pitch(tone.frequency), tone.duration_ns, end_monotonic_ns);
+    if (!s.state.wants_device()) return;
+    if (s.started) {
+        s.wake.notify_one();
+    } else {
+        s.started = true;
+        start_opener(s);
     }
 }
 
@@ -152,26 +287,33 @@ void set_paused(bool paused) {
     SDL_AudioDeviceID device = 0;
     {
         std::lock_guard lock(s.mutex);
-        s.paused = paused;
+        const std::int64_t now = clock::monotonic_ns();
+        if (paused) s.state.pause(now);
+        else s.state.resume(now);
         device = s.device;
     }
-    if (device != 0) SDL_PauseAudioDevice(device, paused ? 1 : 0);
+    if (device != 0) s.sdl.PauseAudioDevice(device, paused ? 1 : 0);
 }
 
 void shutdown() {
     Speaker& s = the_speaker();
-    if (s.opener.joinable()) s.opener.join();
-    if (!s.open_started) return;
-    std::lock_guard control(s.control);
-    SDL_AudioDeviceID device = 0;
     {
-        std::lock_guard lock(s.mutex);
-        device = s.device;
-        s.device = 0;
+        std::unique_lock lock(s.mutex);
+        if (!s.started) return;
+        // What end_program waited for by the schedule may still be on its
+        // way to the device: the opener may be late, the synth is up to a
+        // buffer behind.
+        s.finishing = true;
+        const std::int64_t limit = clock::monotonic_ns() + kDrainLimitNs;
+        while (!s.unavailable && !s.state.drained() && clock::monotonic_ns() < limit) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            lock.lock();
+        }
+        s.stopping = true;
     }
-    QuietStderr quiet;
-    if (device != 0) SDL_CloseAudioDevice(device);
-    SDL_Quit();
+    s.wake.notify_one();
+    s.opener.join();
 }
 
 }  // namespace zwerpel::terminal::speaker

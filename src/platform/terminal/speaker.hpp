@@ -1,8 +1,12 @@
 // The PC speaker, played through SDL2's audio output.
 //
-// The device is opened on a background thread at the first tone, so neither
-// the first screen nor the first tone waits for the sound system. Without a
-// device the speaker stays silent and nothing else changes.
+// SDL is not linked: its library and the ~50 it pulls in are loaded on a
+// thread of the speaker's own at the first tone, so neither the start of the
+// program nor its first screen waits for the sound system. The same thread
+// opens the device when tones wait and closes it again when nothing has
+// sounded for a while, so a program that only waits for a key costs no audio
+// wake-ups. Without SDL or without a device the speaker stays silent and
+// nothing else changes.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +15,17 @@
 
 namespace zwerpel::terminal::speaker {
 
-// Queues `tone`, which ends at `end_monotonic_ns` on the monotonic clock.
-// Tones queued while the device is still opening play once it is open,
-// except those whose time has already passed.
+// Queues `tone`, whose place in the schedule ends at `end_monotonic_ns` on
+// the monotonic clock. Tones queued while the device is opening play in
+// full once it is ready, a little late; only those long past are dropped.
+// Never blocks on the sound system.
 void play(const Tone& tone, std::int64_t end_monotonic_ns);
 
 // Stops and resumes the sound where it was (suspension, a terminal too small).
 void set_paused(bool paused);
 
-// Closes the device. Called once, when the program ends.
+// Lets what is queued finish sounding (at most half a second), then closes
+// the device. Called once, when the program ends.
 void shutdown();
 
 }  // namespace zwerpel::terminal::speaker
