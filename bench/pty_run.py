@@ -37,6 +37,7 @@ class Proc:
         self.eof = False
         self.status = None
         self.last_hwm_kb = 0
+        self._threads = {}  # tid -> (name, last ns on a CPU seen)
         self._pending = b""
         self._closed = False
         master, slave = os.openpty()
@@ -155,6 +156,7 @@ class Proc:
             if until and until(self):
                 return True
             self.sample_memory()
+            self._poll_threads()
         return False
 
     def wait_exit(self, seconds=10):
@@ -199,26 +201,15 @@ class Proc:
 
     # ---- the process ------------------------------------------------------
 
-    def cpu_ns(self):
-        total = 0
-        try:
-            for tid in os.listdir("/proc/%d/task" % self.pid):
-                try:
-                    with open("/proc/%d/task/%s/schedstat" % (self.pid, tid)) as f:
-                        total += int(f.read().split()[0])
-                except (FileNotFoundError, ProcessLookupError):
-                    pass
-        except FileNotFoundError:
-            pass
-        return total
-
-    def cpu_by_thread(self):
-        """{thread name: ns on a CPU}, for telling the audio thread apart."""
-        out = {}
+    def _poll_threads(self):
+        """Reads every thread's CPU time and keeps the last reading of each.
+        A thread that ends (SDL's audio thread, at every idle close of the
+        device) then still counts with what it used up to its last reading,
+        at most one poll (50 ms) short."""
         try:
             tids = os.listdir("/proc/%d/task" % self.pid)
         except FileNotFoundError:
-            return out
+            return
         for tid in tids:
             try:
                 with open("/proc/%d/task/%s/comm" % (self.pid, tid)) as f:
@@ -227,8 +218,18 @@ class Proc:
                     ns = int(f.read().split()[0])
             except (FileNotFoundError, ProcessLookupError):
                 continue
-            key = name if tid != str(self.pid) else "main"
-            out[key] = out.get(key, 0) + ns
+            self._threads[tid] = ("main" if tid == str(self.pid) else name, ns)
+
+    def cpu_ns(self):
+        self._poll_threads()
+        return sum(ns for _, ns in self._threads.values())
+
+    def cpu_by_thread(self):
+        """{thread name: ns on a CPU}, for telling the audio thread apart."""
+        self._poll_threads()
+        out = {}
+        for name, ns in self._threads.values():
+            out[name] = out.get(name, 0) + ns
         return out
 
     def threads(self):
