@@ -27,6 +27,18 @@ void start_game() {
     start_turn();
 }
 
+// After a turn has ended: the next turn, on a fresh board after a cleared
+// one. The headless speaker keeps every tone, so a long run starts over
+// before that record grows large.
+void next_turn() {
+    if (headless::tones().size() > 200'000) {
+        start_game();
+        return;
+    }
+    if (DotsLeft <= 0) build_board();
+    start_turn();
+}
+
 // Ticks of the game; a turn that ends is followed at once by the next one
 // (a fresh board after a cleared one), so the turn starts are in the figure
 // too, spread over the ticks. No keys are pressed, so the snake follows the
@@ -37,14 +49,7 @@ void BM_GameTicks(benchmark::State& state) {
     for (auto _ : state) {
         if (game_tick()) {
             ++turns;
-            // The headless speaker keeps every tone; start over before the
-            // record grows large.
-            if (headless::tones().size() > 200'000) {
-                start_game();
-                continue;
-            }
-            if (DotsLeft <= 0) build_board();
-            start_turn();
+            next_turn();
         }
     }
     state.SetItemsProcessed(state.iterations());
@@ -60,14 +65,7 @@ void BM_GameTicksWithKeys(benchmark::State& state) {
     for (auto _ : state) {
         headless::type(std::string(1, "1234567890-"[key]));
         key = (key + 1) % 11;
-        if (game_tick()) {
-            if (headless::tones().size() > 200'000) {
-                start_game();
-                continue;
-            }
-            if (DotsLeft <= 0) build_board();
-            start_turn();
-        }
+        if (game_tick()) next_turn();
     }
     state.SetItemsProcessed(state.iterations());
 }
