@@ -131,6 +131,11 @@ void wait_for_key() {
     }
 }
 
+void discard_waiting_keys() {
+    while (!inkey().empty()) {
+    }
+}
+
 void present_screen() { platform::present(Screen); }
 
 void reset_screen_state() {

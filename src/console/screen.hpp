@@ -39,6 +39,9 @@ void wait_for_key();
 // The text print_using would print, without printing it.
 std::string format_using(std::string_view picture, std::int32_t value);
 
+// Takes and drops every key that is waiting: inkey until it returns nothing.
+void discard_waiting_keys();
+
 // Shows the model now; the console calls this wherever time can pass.
 void present_screen();
 

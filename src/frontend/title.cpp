@@ -116,8 +116,7 @@ void title_screen() {
     // Keys typed during start-up are dropped. The space is tested only at the
     // top of the loop, so a space read in a pass ends the title after that
     // pass's scroll step, pause and sparkle.
-    while (!inkey().empty()) {
-    }
+    discard_waiting_keys();
     KeyString key = inkey();
     while (key != " ") {
         key = inkey();

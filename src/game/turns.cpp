@@ -13,15 +13,6 @@ namespace zwerpel {
 std::array<std::int32_t, 3> PlayerScores{};
 std::int16_t Turn = 0;
 
-namespace {
-
-void discard_waiting_keys() {
-    while (!inkey().empty()) {
-    }
-}
-
-}  // namespace
-
 void play_game() {
     PlayerScores[1] = 0;
     PlayerScores[2] = 0;

@@ -28,12 +28,6 @@ void heading(int column) {
     print_newline();
 }
 
-// Keys pressed before the screen was complete do not close it.
-void empty_key_buffer() {
-    while (!inkey().empty()) {
-    }
-}
-
 std::string message_line(int file_error_code) {
     switch (file_error_code) {
         case 53:
@@ -71,7 +65,7 @@ void show_high_scores() {
     locate(22, 31, 0);
     print_text("Druk op een toets");
     print_newline();
-    empty_key_buffer();
+    discard_waiting_keys();  // keys pressed before the screen was complete do not close it
     // The key is looked for before every step, so it is taken within one
     // step's tenth of a second.
     while (inkey().empty()) twinkle_step();
@@ -97,7 +91,7 @@ void show_file_error() {
         print_text(text);
         print_newline();
     }
-    empty_key_buffer();
+    discard_waiting_keys();
     wait_for_key();
     inkey();
 }

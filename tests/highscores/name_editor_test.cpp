@@ -170,7 +170,7 @@ TEST_F(NameEditorTest, WritesInTheCallersColourWithTheCursorShownWhileEditing) {
 }
 
 TEST_F(NameEditorTest, ReadKeyCodeWaitsForTheKeyAndGivesCodesOrMinusScanCodes) {
-    const std::int64_t later = ticks_ns(40);
+    const std::int64_t later = tick_start_ns(40);
     headless::press("\x89", later);
     headless::press("a", later);
     headless::press(extended_key(scan::Delete), later);

@@ -20,7 +20,4 @@ protected:
     }
 };
 
-// Nanoseconds from the start of the current tick to the start of a tick `n` later.
-inline std::int64_t ticks_ns(std::int64_t n) { return tick_start_ns(n); }
-
 }  // namespace zwerpel::testing

@@ -145,7 +145,11 @@ TEST(TerminalSignals, ASanitizerReportRestoresTheTerminalAndIsShownAgain) {
     PtyChild child({}, [](const ChildLine& line) {
         open_and_show(line, "BOEM");
         volatile char* bytes = new char[4];
+        // The overflow is the point: it makes the sanitizer report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
         bytes[4] = 1;
+#pragma GCC diagnostic pop
         delete[] bytes;
     });
     const int status = child.wait_exit();
