@@ -1,9 +1,12 @@
 // The seam between the console and the machine.
 //
 // The console owns every rule of the text screen, the keyboard buffer, the tone
-// queue and the clock; the functions below only move cells, keys, samples and
-// time. Exactly one platform is linked into each executable: platform/terminal
-// into the game, platform/headless into the tests and benchmarks.
+// queue and the clock; a platform only moves cells, keys, samples and time.
+//
+// A platform is a table of the nine operations below. The program picks one
+// at start-up with use() (the terminal, a window, a browser page, or the
+// headless machine of the tests), and the console calls it through the free
+// functions, which forward to the table in use.
 #pragma once
 
 #include <cstdint>
@@ -12,41 +15,66 @@
 
 namespace zwerpel::platform {
 
-// Takes over the display for the program: full-screen, cursor hidden, keys
-// unechoed. Called once, by init_screen. Returns false when there is no
-// display to take over (the caller then carries on; nothing is shown).
-bool open_display();
+struct Platform {
+    // For messages and tests: "terminal", "window", "web", "headless".
+    const char* name;
 
-// Gives the display back as it was before open_display: cursor shape and
-// visibility, terminal modes, the shell's screen. Called by restore_screen.
-// Safe to call more than once.
-void close_display();
+    // Takes over the display for the program: full-screen, cursor hidden,
+    // keys unechoed. Called once, by init_screen. Returns false when there is
+    // no display to take over (the caller then carries on; nothing is shown).
+    bool (*open_display)();
 
-// Makes the display show `screen` (cells and cursor). Called at every point
-// where time can pass or a key can be read; sends only what changed.
-void present(const ScreenModel& screen);
+    // Gives the display back as it was before open_display: cursor shape and
+    // visibility, terminal modes, the shell's screen. Called by
+    // restore_screen. Safe to call more than once.
+    void (*close_display)();
 
-// Takes one key that is waiting, in KeyString form. Never blocks.
-// Returns false when no key is waiting.
-bool poll_key(KeyString& key);
+    // Makes the display show `screen` (cells and cursor). Called at every
+    // point where time can pass or a key can be read; sends only what changed.
+    void (*present)(const ScreenModel& screen);
 
-// Blocks until a key can be taken with poll_key, without spinning.
-void wait_for_input();
+    // Takes one key that is waiting, in KeyString form. Never blocks.
+    // Returns false when no key is waiting.
+    bool (*poll_key)(KeyString& key);
 
-// Nanoseconds since local midnight of the day the program started. Never
-// goes backwards; keeps counting past the next midnight.
-std::int64_t now_ns();
+    // Blocks until a key can be taken with poll_key, without spinning.
+    void (*wait_for_input)();
 
-// Blocks until now_ns() >= deadline_ns. Returns at once for a past deadline.
-void sleep_until(std::int64_t deadline_ns);
+    // Nanoseconds since local midnight of the day the program started. Never
+    // goes backwards; keeps counting past the next midnight.
+    std::int64_t (*now_ns)();
 
-// Hands the speaker the next tone of the schedule. Tones arrive in order and
-// each starts when the previous ends (or at its start time when the speaker
-// is idle); the speaker plays them back to back as square waves at
-// speaker_pitch(tone.frequency). Never blocks.
-void play_tone(const Tone& tone);
+    // Blocks until now_ns() >= deadline_ns. Returns at once for a past
+    // deadline.
+    void (*sleep_until)(std::int64_t deadline_ns);
 
-// Ends the process with `status`. The display has already been closed.
+    // Hands the speaker the next tone of the schedule. Tones arrive in order
+    // and each starts when the previous ends (or at its start time when the
+    // speaker is idle); the speaker plays them back to back as square waves
+    // at speaker_pitch(tone.frequency). Never blocks.
+    void (*play_tone)(const Tone& tone);
+
+    // Ends the process with `status`. The display has already been closed.
+    // Must not return.
+    void (*exit_program)(int status);
+};
+
+// Makes `platform` the one the console calls from now on. The table must
+// live for the rest of the run. Called by main (and by headless::reset).
+void use(const Platform& platform);
+
+// The platform in use. Calling through it before use() ends the process with
+// a message: a program that never chose a platform is a programming error.
+const Platform& current();
+
+inline bool open_display() { return current().open_display(); }
+inline void close_display() { current().close_display(); }
+inline void present(const ScreenModel& screen) { current().present(screen); }
+inline bool poll_key(KeyString& key) { return current().poll_key(key); }
+inline void wait_for_input() { current().wait_for_input(); }
+inline std::int64_t now_ns() { return current().now_ns(); }
+inline void sleep_until(std::int64_t deadline_ns) { current().sleep_until(deadline_ns); }
+inline void play_tone(const Tone& tone) { current().play_tone(tone); }
 [[noreturn]] void exit_program(int status);
 
 }  // namespace zwerpel::platform

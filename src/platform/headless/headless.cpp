@@ -28,10 +28,6 @@ struct VirtualMachine {
 
 VirtualMachine Machine;
 
-}  // namespace
-
-namespace platform {
-
 bool open_display() {
     Machine.display_open = true;
     return true;
@@ -64,13 +60,21 @@ void play_tone(const Tone& tone) { Machine.tones.push_back(tone); }
 
 void exit_program(int status) { throw headless::ProgramEnded{status}; }
 
-}  // namespace platform
+constexpr platform::Platform kHeadless{
+    "headless", open_display, close_display, present, poll_key, wait_for_input, now_ns, sleep_until, play_tone, exit_program,
+};
+
+// The test binaries link this platform alone; choose it before any test runs.
+[[maybe_unused]] const bool Chosen = (platform::use(kHeadless), true);
+
+}  // namespace
 
 namespace headless {
 
 void reset(std::int64_t start_ns) {
     Machine = VirtualMachine{};
     Machine.now_ns = start_ns;
+    platform::use(kHeadless);
     reset_program_state();
 }
 

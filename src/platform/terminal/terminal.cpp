@@ -26,6 +26,7 @@
 #include "platform/terminal/renderer.hpp"
 #include "platform/terminal/signals.hpp"
 #include "platform/terminal/speaker.hpp"
+#include "platform/terminal/terminal.hpp"
 #include "platform/terminal/terminal_setup.hpp"
 
 namespace zwerpel {
@@ -66,6 +67,8 @@ struct Terminal {
 };
 
 Terminal Term;
+
+void close_display();
 
 void write_all(std::string_view bytes) {
     std::size_t done = 0;
@@ -202,7 +205,7 @@ void handle_events() {
     int sig = signals::terminating_signal();
     if (sig == 0 && Term.lost) sig = SIGHUP;
     if (sig != 0) {
-        platform::close_display();
+        close_display();
         signals::die_by(sig);
     }
     if (signals::take_suspend()) suspend();
@@ -244,7 +247,7 @@ void wait_events(std::int64_t until, bool input) {
     if (blinking_by_hand()) draw();
 }
 
-void close_at_exit() { platform::close_display(); }
+void close_at_exit() { close_display(); }
 
 // Keys that terminals send in the cursor-key mode they were not asked for.
 void define_common_keys() {
@@ -262,10 +265,6 @@ void define_common_keys() {
     for (const Alias& alias : kAliases)
         if (key_defined(alias.sequence) == 0) define_key(alias.sequence, alias.code);
 }
-
-}  // namespace
-
-namespace platform {
 
 bool open_display() {
     if (Term.open) return true;
@@ -402,6 +401,17 @@ void exit_program(int status) {
     std::exit(status);
 }
 
-}  // namespace platform
+}  // namespace
+
+namespace terminal {
+
+const platform::Platform& terminal_platform() {
+    static constexpr platform::Platform kTerminal{
+        "terminal", open_display, close_display, present, poll_key, wait_for_input, now_ns, sleep_until, play_tone, exit_program,
+    };
+    return kTerminal;
+}
+
+}  // namespace terminal
 
 }  // namespace zwerpel
