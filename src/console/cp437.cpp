@@ -71,6 +71,13 @@ const std::unordered_map<char32_t, unsigned char>& unicode_to_cp437() {
 
 }  // namespace
 
+std::optional<unsigned char> cp437_code(char32_t glyph) {
+    const auto& table = unicode_to_cp437();
+    const auto found = table.find(glyph);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
 std::string cp437_glyph_utf8(unsigned char code) {
     std::string out;
     append_utf8(out, kCp437ToUnicode[code]);
@@ -78,7 +85,6 @@ std::string cp437_glyph_utf8(unsigned char code) {
 }
 
 std::string cp437(std::string_view utf8) {
-    const auto& table = unicode_to_cp437();
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -88,8 +94,7 @@ std::string cp437(std::string_view utf8) {
         for (int k = 1; k < length && i + k < utf8.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += length;
-        const auto found = table.find(cp);
-        out += found == table.end() ? '?' : static_cast<char>(found->second);
+        out += static_cast<char>(cp437_code(cp).value_or('?'));
     }
     return out;
 }

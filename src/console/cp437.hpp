@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace zwerpel {
 // The glyph of every code 0-255, as a Unicode code point. Codes 1-31 and 127
 // are the PC's picture glyphs (☺, ♥, ▲ ...), code 0 shows as a blank.
 extern const std::array<char32_t, 256> kCp437ToUnicode;
+
+// The code whose glyph is `glyph`, or nothing for a character code page 437
+// cannot show. A blank gives 32, not code 0.
+std::optional<unsigned char> cp437_code(char32_t glyph);
 
 // The glyph of `code` encoded as UTF-8.
 std::string cp437_glyph_utf8(unsigned char code);

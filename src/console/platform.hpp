@@ -21,7 +21,9 @@ struct Platform {
 
     // Takes over the display for the program: full-screen, cursor hidden,
     // keys unechoed. Called once, by init_screen. Returns false when there is
-    // no display to take over (the caller then carries on; nothing is shown).
+    // no usable display, after printing one line on stderr that says why and
+    // leaving the display untouched; init_screen then ends the program with
+    // status 1 through exit_program.
     bool (*open_display)();
 
     // Gives the display back as it was before open_display: cursor shape and

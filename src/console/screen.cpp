@@ -11,12 +11,16 @@ ScreenModel Screen;
 
 namespace {
 
-// Keys the platform has delivered and inkey has not yet taken, oldest first.
+// Keys the platform has delivered and inkey has not yet taken, oldest first;
+// never more than kTypeAheadSize.
 std::deque<KeyString> TypeAhead;
 
+// Takes every key the platform has read; those that find the buffer full
+// are lost.
 void take_platform_keys() {
     KeyString key;
-    while (platform::poll_key(key)) TypeAhead.push_back(key);
+    while (platform::poll_key(key))
+        if (TypeAhead.size() < kTypeAheadSize) TypeAhead.push_back(std::move(key));
 }
 
 void blank_row(int row) {
@@ -39,7 +43,7 @@ void advance_row() {
 }  // namespace
 
 void init_screen() {
-    platform::open_display();
+    if (!platform::open_display()) platform::exit_program(1);
     Screen.cursor_visible = false;
     present_screen();
 }

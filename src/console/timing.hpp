@@ -1,4 +1,8 @@
 // Tones, the clock, pauses and random numbers.
+//
+// Time is the platform's clock (platform::now_ns), counted in ticks of
+// 1/18.2065 s from local midnight. A refused argument changes nothing, stores
+// error 5 in LastError and returns false (see errors.hpp).
 #pragma once
 
 #include <cstdint>
@@ -13,13 +17,26 @@ inline constexpr double kTicksPerSecond = 18.2065;
 // At most this many tones wait in the queue; one more sound() waits for room.
 inline constexpr int kToneQueueSize = 32;
 
+// Queues a tone of `frequency` Hz (37-32767) lasting `duration_ticks` clock
+// ticks (0-67108864, kept to 1/32 tick, rounded half to even, at least 1/32).
+// It starts when the previous tone ends, or now. Returns at once while fewer
+// than kToneQueueSize tones wait to start; otherwise shows the screen and
+// blocks until the oldest of them starts. False (error 5) out of range.
 bool sound(int frequency, double duration_ticks);
+// Shows the screen, then waits for seconds * 18.2065 (rounded half to even)
+// changes of the tick count; 0 ticks returns at once. Keys pressed meanwhile
+// wait in the type-ahead buffer. False (error 5) outside 0-86400 seconds.
 bool delay(double seconds);
+// Seconds since midnight, in whole ticks: tick count / 18.2065.
 double timer();
+// The next random number of the generator, 0 <= value < 1.
 double rnd();
+// Starts the generator's sequence anew from `seed`; run_program seeds it
+// with timer() once.
 void randomize(double seed);
 
-// Blocks until the last queued tone has finished sounding.
+// Shows the screen and blocks until the last queued tone has finished
+// sounding. Called by end_program.
 void wait_for_tones();
 
 // The clock tick that contains `ns` on the platform clock, and where a tick

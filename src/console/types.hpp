@@ -43,6 +43,18 @@ inline KeyString extended_key(int scan_code) {
     return KeyString{'\0', static_cast<char>(scan_code)};
 }
 
+// Character codes of the control keys the program tests.
+namespace ascii {
+inline constexpr int Backspace = 8;
+inline constexpr int Tab = 9;
+inline constexpr int Enter = 13;
+inline constexpr int CtrlY = 25;
+inline constexpr int Esc = 27;
+}  // namespace ascii
+
+// True when `key` is Esc.
+inline bool is_escape(const KeyString& key) { return key.size() == 1 && key[0] == ascii::Esc; }
+
 // Scan codes of the keys without a character code that the program tests.
 namespace scan {
 inline constexpr int ShiftTab = 15;

@@ -39,7 +39,6 @@ constexpr int kScrollRow = 21;
 
 constexpr int kFullBlock = 219;
 constexpr std::string_view kFullBlockText = "\xDB";
-const KeyString kEsc(1, '\x1b');
 
 void build_title_screen() {
     draw_star_background();
@@ -120,11 +119,11 @@ void title_screen() {
     KeyString key = inkey();
     while (key != " ") {
         key = inkey();
-        while (!key.empty() && key != " " && key != kEsc) {
+        while (!key.empty() && key != " " && !is_escape(key)) {
             sound(200, 1);
             key = inkey();
         }
-        if (key == kEsc) {
+        if (is_escape(key)) {
             set_color(7, 0);
             clear_screen();
             end_program();

@@ -42,9 +42,6 @@ extern const std::array<std::array<std::int16_t, kSlotsPerRow + 1>, kLastKeyRow 
 // The key handle_keys read last; end_turn looks at it to see an Esc.
 extern KeyString LastKey;
 
-// True when `key` is Esc.
-inline bool is_escape(const KeyString& key) { return key.size() == 1 && key[0] == 27; }
-
 // Gives each deflector of the table its own random slant, one rnd() each, row
 // by row and slot by slot.
 void place_deflectors();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "console/errors.hpp"
 #include "console/screen.hpp"
 #include "frontend/entry.hpp"
 #include "frontend/menu.hpp"
@@ -30,9 +31,9 @@ void heading(int column) {
 
 std::string message_line(int file_error_code) {
     switch (file_error_code) {
-        case 53:
+        case error::FileNotFound:
             return cp437("║   Bestand niet gevonden   ║ ");
-        case 70:
+        case error::WriteProtected:
             return cp437("║   Disk schrijfbeveiligd   ║ ");
         default:
             return cp437("║         Disk fout         ║ ");

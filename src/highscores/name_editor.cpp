@@ -58,72 +58,88 @@ void move_to_end(Field& f) {
     if (f.pos < f.max_length) ++f.pos;
 }
 
-// Closes the field when the key's bit of exit_keys is set.
-void exit_if_allowed(Field& f, int exit_keys, int bit) {
-    if ((exit_keys >> bit) & 1) f.done = true;
+// Closes the field when exit_keys allows the key (one of exitkey's bits).
+void exit_if_allowed(Field& f, int exit_keys, int exit_bit) {
+    if ((exit_keys & exit_bit) != 0) f.done = true;
 }
 
-void handle_key(Field& f, int code, int exit_keys) {
-    using namespace keycode;
-    if (code >= 32 && code <= 255) {
+// A key with a character code.
+void handle_character(Field& f, int code, int exit_keys) {
+    if (code >= 32) {
         type_character(f, code);
         return;
     }
-    if (code <= F1 && code >= F10) {
-        exit_if_allowed(f, exit_keys, -code - 59);
-        return;
-    }
     switch (code) {
-        case Enter:
-        case Esc:  // keeps the changes, as Enter does
+        case ascii::Enter:
+        case ascii::Esc:  // keeps the changes, as Enter does
             f.done = true;
             break;
-        case Insert:
-            f.insert = !f.insert;
-            break;
-        case Home:
-            f.pos = 1;
-            break;
-        case End:
-            move_to_end(f);
-            break;
-        case CtrlY:
+        case ascii::CtrlY:
             f.text.assign(1, ' ');  // assign(count, char) sidesteps a false -Wrestrict of GCC 12 at -O2
             f.pos = 1;
             f.changed = true;
             break;
-        case Delete:
-            remove_at(f.text, f.pos);
-            f.changed = true;
-            break;
-        case Backspace:
+        case ascii::Backspace:
             if (f.pos > 1) {
                 remove_at(f.text, f.pos - 1);
                 --f.pos;
                 f.changed = true;
             }
             break;
-        case Left:
-            if (f.pos > 1) --f.pos;
-            break;
-        case Right:
-            if (f.pos < f.max_length) ++f.pos;
-            break;
-        case Up:
-        case Down:
-            exit_if_allowed(f, exit_keys, 10);
-            break;
-        case PageUp:
-        case PageDown:
-            exit_if_allowed(f, exit_keys, 11);
-            break;
-        case Tab:
-        case ShiftTab:
-            exit_if_allowed(f, exit_keys, 12);
+        case ascii::Tab:
+            exit_if_allowed(f, exit_keys, exitkey::Tabs);
             break;
         default:
             break;
     }
+}
+
+// A key without a character code, by its scan code.
+void handle_scan_code(Field& f, int scan_code, int exit_keys) {
+    if (scan_code >= scan::F1 && scan_code <= scan::F10) {
+        exit_if_allowed(f, exit_keys, exitkey::F1 << (scan_code - scan::F1));
+        return;
+    }
+    switch (scan_code) {
+        case scan::Insert:
+            f.insert = !f.insert;
+            break;
+        case scan::Home:
+            f.pos = 1;
+            break;
+        case scan::End:
+            move_to_end(f);
+            break;
+        case scan::Delete:
+            remove_at(f.text, f.pos);
+            f.changed = true;
+            break;
+        case scan::Left:
+            if (f.pos > 1) --f.pos;
+            break;
+        case scan::Right:
+            if (f.pos < f.max_length) ++f.pos;
+            break;
+        case scan::Up:
+        case scan::Down:
+            exit_if_allowed(f, exit_keys, exitkey::UpDown);
+            break;
+        case scan::PageUp:
+        case scan::PageDown:
+            exit_if_allowed(f, exit_keys, exitkey::PageUpDown);
+            break;
+        case scan::ShiftTab:
+            exit_if_allowed(f, exit_keys, exitkey::Tabs);
+            break;
+        default:
+            break;
+    }
+}
+
+// `code` as read_key_code returns it.
+void handle_key(Field& f, int code, int exit_keys) {
+    if (code < 0) handle_scan_code(f, -code, exit_keys);
+    else handle_character(f, code, exit_keys);
 }
 
 void draw_field(int row, int column, const std::string& text) {

@@ -1,6 +1,7 @@
 // The text screen: print rules, row advance, pictures, refused arguments, keys.
 #include <gtest/gtest.h>
 
+#include "console/platform.hpp"
 #include "support/fixture.hpp"
 
 namespace zwerpel::testing {
@@ -204,6 +205,18 @@ TEST_F(ScreenTest, KeysComeOutInTheOrderPressedAndKeyWaitingDoesNotTakeThem) {
     EXPECT_FALSE(key_waiting());
 }
 
+TEST_F(ScreenTest, AFullTypeAheadBufferDropsArrivingKeysUntilInkeyMakesRoom) {
+    for (std::size_t i = 0; i + 1 < kTypeAheadSize; ++i) headless::press("a");
+    EXPECT_TRUE(key_waiting());
+    headless::type("bcd");  // "b" is the last that fits
+    EXPECT_TRUE(key_waiting());
+    EXPECT_EQ(inkey(), "a");  // room for one more
+    headless::press("e");
+    std::string rest;
+    for (KeyString key = inkey(); !key.empty(); key = inkey()) rest += key;
+    EXPECT_EQ(rest, std::string(kTypeAheadSize - 2, 'a') + "be");
+}
+
 TEST_F(ScreenTest, AKeyPressedLaterIsNotThereYet) {
     headless::press("x", tick_start_ns(3));
     EXPECT_EQ(inkey(), "");
@@ -227,6 +240,24 @@ TEST_F(ScreenTest, TimePassingAndKeyReadsShowTheScreen) {
     key_waiting();
     delay(0.1);
     EXPECT_EQ(headless::present_count(), before + 3);
+}
+
+TEST(InitScreen, WithoutAUsableDisplayTheProgramEndsWithStatus1) {
+    // A machine whose display cannot be taken over; nothing else may be used.
+    static constexpr platform::Platform kNoDisplay{
+        "no display", [] { return false; }, [] {}, [](const ScreenModel&) { FAIL() << "nothing is shown"; },
+        [](KeyString&) { return false; }, [] {}, [] { return std::int64_t{0}; }, [](std::int64_t) {}, [](const Tone&) {},
+        [](int status) { throw headless::ProgramEnded{status}; },
+    };
+    headless::reset();
+    platform::use(kNoDisplay);
+    try {
+        init_screen();
+        ADD_FAILURE() << "init_screen returned";
+    } catch (const headless::ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    headless::reset();
 }
 
 TEST(Cp437Text, LiteralsConvertToTheirCodes) {

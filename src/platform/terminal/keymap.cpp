@@ -97,10 +97,11 @@ std::optional<KeyString> key_from_character(char32_t ch) {
     if (ch == 127) return KeyString(1, '\b');
     // Control codes (Enter 13, Tab 9, Esc 27, Ctrl+letter 1-26) and ASCII pass as they are.
     if (ch < 127) return KeyString(1, static_cast<char>(ch));
-    // Other characters arrive as Unicode; the program knows them by their code page 437 code.
-    for (int code = 128; code < 256; ++code)
-        if (kCp437ToUnicode[code] == ch) return KeyString(1, static_cast<char>(code));
-    return std::nullopt;
+    // Other characters arrive as Unicode; the program knows them by their code
+    // page 437 code. The picture glyphs of codes 1-31 are no keys.
+    const auto code = cp437_code(ch);
+    if (!code || *code < 128) return std::nullopt;
+    return KeyString(1, static_cast<char>(*code));
 }
 
 std::optional<KeyString> key_from_keycode(int code, std::string_view name) {

@@ -270,7 +270,7 @@ bool open_display() {
     if (Term.open) return true;
     if (const auto problem = terminal::startup_problem()) {
         std::fprintf(stderr, "%s\n", problem->c_str());
-        std::exit(1);
+        return false;
     }
     const terminal::GlyphMode glyphs = terminal::choose_locale();
     tcgetattr(STDIN_FILENO, &Term.shell_modes);
@@ -281,7 +281,7 @@ bool open_display() {
     if (Term.screen == nullptr) {
         signals::uninstall();
         std::fprintf(stderr, "zwerpel: de terminal kan niet worden geopend\n");
-        std::exit(1);
+        return false;
     }
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);  // a lone Esc is a key, not the start of a sequence
     cbreak();

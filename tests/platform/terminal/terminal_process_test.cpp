@@ -28,7 +28,7 @@ ScreenModel screen_with(std::string_view text) {
 }
 
 void open_and_show(const ChildLine& line, std::string_view text) {
-    platform::open_display();
+    if (!platform::open_display()) platform::exit_program(1);  // as init_screen does
     platform::present(screen_with(text));
     line.report("ready");
 }
