@@ -3,9 +3,15 @@
 #include <cfenv>
 #include <cmath>
 
+#include "program/state.hpp"
+
 namespace zwerpel {
 
 std::int16_t LastError = 0;
+
+namespace {
+const ResetHook ErrorReset([] { LastError = 0; });
+}  // namespace
 
 double round_half_even(double value) {
     // nearbyint rounds in the current mode; the program never changes it from

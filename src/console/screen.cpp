@@ -4,6 +4,7 @@
 
 #include "console/errors.hpp"
 #include "console/platform.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 
@@ -146,5 +147,9 @@ void reset_screen_state() {
     Screen = ScreenModel{};
     TypeAhead.clear();
 }
+
+namespace {
+const ResetHook ScreenReset(reset_screen_state);
+}  // namespace
 
 }  // namespace zwerpel

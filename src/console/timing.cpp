@@ -8,6 +8,7 @@
 #include "console/errors.hpp"
 #include "console/platform.hpp"
 #include "console/screen.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 
@@ -153,5 +154,9 @@ void reset_timing_state() {
     RandomState = 0x2545F491u;
     ScriptedRnd.clear();
 }
+
+namespace {
+const ResetHook TimingReset(reset_timing_state);
+}  // namespace
 
 }  // namespace zwerpel

@@ -9,13 +9,11 @@
 #include "frontend/title.hpp"
 #include "game/turns.hpp"
 #include "highscores/display.hpp"
+#include "highscores/end_flow.hpp"
 #include "highscores/highscore_file.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
-
-std::int16_t MenuChoice = 0;
-std::int16_t FileErrorCode = 0;
-std::int16_t PlayerCount = 0;
 
 void run_program() {
     // The error handler needs no installing: every console and file operation
@@ -44,7 +42,7 @@ void run_program() {
                     show_file_error();
                 break;
             case 1:
-                play_game();
+                if (play_game() == TurnEnd::GameOver) high_score_flow();
                 break;
             default:
                 break;
@@ -56,17 +54,6 @@ void end_program() {
     wait_for_tones();
     restore_screen();
     platform::exit_program(0);
-}
-
-void reset_program_state() {
-    LastError = 0;
-    MenuChoice = 0;
-    FileErrorCode = 0;
-    PlayerCount = 0;
-    reset_screen_state();
-    reset_timing_state();
-    reset_game_state();
-    reset_highscore_state();
 }
 
 }  // namespace zwerpel

@@ -10,7 +10,7 @@
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 #include "frontend/entry.hpp"
-#include "frontend/menu.hpp"
+#include "highscores/stars.hpp"
 
 namespace zwerpel {
 

@@ -2,6 +2,7 @@
 
 #include "console/screen.hpp"
 #include "console/timing.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 
@@ -20,8 +21,6 @@ const std::array<std::array<std::int16_t, kSlotsPerRow + 1>, kLastKeyRow + 1> De
     {0, 15, 40, 0},  // row 11, key "0"
     {0, 9, 30, 0},   // row 12, key "-"
 }};
-
-KeyString LastKey;
 
 namespace {
 

@@ -39,9 +39,6 @@ inline constexpr int kSlotsPerRow = 3;
 // 1-3, or 0 for an empty slot. Row 0-1 and slot 0 are unused.
 extern const std::array<std::array<std::int16_t, kSlotsPerRow + 1>, kLastKeyRow + 1> DeflectorTable;
 
-// The key handle_keys read last; end_turn looks at it to see an Esc.
-extern KeyString LastKey;
-
 // Gives each deflector of the table its own random slant, one rnd() each, row
 // by row and slot by slot.
 void place_deflectors();

@@ -1,6 +1,7 @@
 #include "game/monster.hpp"
 
 #include "game/snake.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 
@@ -26,6 +27,10 @@ void redraw_previous_cell() {
 }  // namespace
 
 void reset_monster() { Monster = MonsterState{}; }
+
+namespace {
+const ResetHook MonsterReset(reset_monster);
+}  // namespace
 
 void draw_monster() { draw_code_at(Monster.cell, kMonsterCode, kMonsterColor); }
 

@@ -7,11 +7,19 @@
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 #include "game/deflectors.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 
 PlayfieldGrid Playfield{};
 std::int16_t DotsLeft = 0;
+
+namespace {
+const ResetHook PlayfieldReset([] {
+    Playfield = {};
+    DotsLeft = 0;
+});
+}  // namespace
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "console/timing.hpp"
 #include "game/monster.hpp"
-#include "game/turns.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 
@@ -19,6 +19,10 @@ bool exists(Position cell) { return cell.row > 0 && cell.column > 0; }
 }  // namespace
 
 void reset_snake() { Snake = SnakeState{}; }
+
+namespace {
+const ResetHook SnakeReset(reset_snake);
+}  // namespace
 
 void snake_start() {
     draw_head();

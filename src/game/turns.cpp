@@ -6,14 +6,30 @@
 #include "game/monster.hpp"
 #include "game/playfield.hpp"
 #include "game/snake.hpp"
-#include "highscores/end_flow.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 
-std::array<std::int32_t, 3> PlayerScores{};
 std::int16_t Turn = 0;
 
-void play_game() {
+namespace {
+
+GameObserver Observer;
+
+void tell(GameMoment moment, TurnEnd next) {
+    if (Observer) Observer(moment, next);
+}
+
+const ResetHook TurnReset([] {
+    Turn = 0;
+    Observer = nullptr;
+});
+
+}  // namespace
+
+void observe_game(GameObserver observer) { Observer = std::move(observer); }
+
+void begin_game() {
     PlayerScores[1] = 0;
     PlayerScores[2] = 0;
     // The key that broke off an earlier game must not end this one.
@@ -21,17 +37,29 @@ void play_game() {
     draw_game_screen();
     discard_waiting_keys();
     Turn = 1;
+}
+
+TurnEnd play_game() {
+    begin_game();
     TurnEnd next = TurnEnd::NewBoard;
     for (;;) {
-        if (next == TurnEnd::NewBoard) build_board();
+        if (next == TurnEnd::NewBoard) {
+            build_board();
+            tell(GameMoment::BoardBuilt, next);
+        }
         start_turn();
-        while (!game_tick()) {
+        tell(GameMoment::TurnStarted, next);
+        for (bool over = false; !over;) {
+            tell(GameMoment::TickDue, next);
+            over = game_tick();
+            tell(GameMoment::TickDone, next);
         }
         next = end_turn();
-        if (next == TurnEnd::Quit) return;
+        tell(GameMoment::TurnEnded, next);
+        if (next == TurnEnd::Quit) return next;
         if (next == TurnEnd::GameOver) {
             game_over();
-            return;
+            return next;
         }
     }
 }
@@ -84,17 +112,6 @@ void game_over() {
     // Any key goes on, Esc too; the key itself is dropped.
     wait_for_key();
     inkey();
-    high_score_flow();
-}
-
-void reset_game_state() {
-    Playfield = {};
-    DotsLeft = 0;
-    LastKey.clear();
-    reset_snake();
-    reset_monster();
-    Turn = 0;
-    PlayerScores = {};
 }
 
 }  // namespace zwerpel

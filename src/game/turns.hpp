@@ -1,13 +1,10 @@
 // One whole game: turns, boards, the score, the end of the game.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <functional>
 
 namespace zwerpel {
-
-// Scores of players 1 and 2 (index 0 is unused); a game counts in entry 1.
-extern std::array<std::int32_t, 3> PlayerScores;
 
 // The current turn, 1-5, shown as "Beurt"; 6 once the fifth turn is lost.
 extern std::int16_t Turn;
@@ -23,9 +20,28 @@ enum class TurnEnd {
     GameOver,  // the fifth turn was lost
 };
 
-// Plays a game from the first board to the end; the score stays in entry 1
-// of PlayerScores.
-void play_game();
+// Plays a game from the first board to the end: Quit after an Esc, or
+// GameOver once "Spel over" has been shown and a key pressed. The score stays
+// in entry 1 of PlayerScores.
+TurnEnd play_game();
+
+// The start of a game, before its first board: scores 0, the game screen,
+// no waiting keys, turn 1.
+void begin_game();
+
+// The moments of a game at which play_game tells an observer.
+enum class GameMoment {
+    BoardBuilt,   // a new board stands, before the turn on it starts
+    TurnStarted,  // start_turn is done: the movers are shown, the first tick is next
+    TickDue,      // the next tick is about to run
+    TickDone,     // a tick has run
+    TurnEnded,    // end_turn has decided what follows (passed along)
+};
+// Called at each moment with what the last end_turn decided (NewBoard before
+// the first turn ends). Soak tests and benchmarks watch whole games through
+// it. Cleared by reset_program_state.
+using GameObserver = std::function<void(GameMoment, TurnEnd)>;
+void observe_game(GameObserver observer);
 
 // Puts the snake and the monster on their start cells, redraws the field and,
 // after a pause, shows them.
@@ -38,10 +54,7 @@ TurnEnd end_turn();
 // The bonus for a cleared board: tones, two messages, 1000 points.
 void award_bonus();
 
-// "Spel over", a key, and the high-score flow.
+// "Spel over" and a key.
 void game_over();
-
-// Back to the start-up state of every value the game keeps.
-void reset_game_state();
 
 }  // namespace zwerpel

@@ -5,9 +5,9 @@
 #include "console/cp437.hpp"
 #include "console/errors.hpp"
 #include "console/screen.hpp"
-#include "frontend/entry.hpp"
-#include "frontend/menu.hpp"
 #include "highscores/highscore_file.hpp"
+#include "highscores/stars.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 

@@ -6,12 +6,11 @@
 
 #include "console/errors.hpp"
 #include "console/screen.hpp"
-#include "frontend/entry.hpp"
-#include "frontend/menu.hpp"
-#include "game/turns.hpp"
 #include "highscores/display.hpp"
 #include "highscores/highscore_file.hpp"
 #include "highscores/name_editor.hpp"
+#include "highscores/stars.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 

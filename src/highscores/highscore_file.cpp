@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "console/errors.hpp"
-#include "frontend/entry.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 
@@ -207,5 +207,9 @@ void reset_highscore_state() {
     HighScoreTable = {};
     FileCalls = posix_file_calls();
 }
+
+namespace {
+const ResetHook HighScoreReset(reset_highscore_state);
+}  // namespace
 
 }  // namespace zwerpel

@@ -117,8 +117,7 @@ TEST_F(ScreenTest, RefusedArgumentsChangeNothingAndLeaveError5) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        headless::reset();
-        init_screen();
+        fresh_start();
         locate(12, 34, 1);
         set_color(3, 2);
         const ScreenModel before = Screen;

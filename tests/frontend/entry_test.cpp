@@ -26,8 +26,6 @@ protected:
     ScopedWorkDir dir;
 };
 
-std::int64_t seconds(double s) { return headless::now() + static_cast<std::int64_t>(s * 1e9); }
-
 bool screen_shows(const ScreenModel& screen, int row, std::string_view text) {
     const std::string codes = cp437(text);
     for (int c = 1; c + static_cast<int>(codes.size()) - 1 <= kColumns; ++c) {
@@ -40,8 +38,8 @@ bool screen_shows(const ScreenModel& screen, int row, std::string_view text) {
 }
 
 TEST_F(EntryTest, ChoiceNineLeavesAnEmptyLightGreyScreenAndGivesTheDisplayBack) {
-    headless::press(" ", seconds(1));
-    headless::press("9", seconds(2));
+    headless::press(" ", after_seconds(1));
+    headless::press("9", after_seconds(2));
     EXPECT_EQ(run(), 0);
     EXPECT_FALSE(headless::display_open());
     EXPECT_EQ(PlayerCount, 1);
@@ -52,9 +50,9 @@ TEST_F(EntryTest, ChoiceNineLeavesAnEmptyLightGreyScreenAndGivesTheDisplayBack) 
 }
 
 TEST_F(EntryTest, TheProgramEndsOnlyAfterItsLastToneHasSounded) {
-    headless::press(" ", seconds(1));
-    headless::press("x", seconds(2));  // a wrong key in the menu: one tone
-    headless::press("9", seconds(2));
+    headless::press(" ", after_seconds(1));
+    headless::press("x", after_seconds(2));  // a wrong key in the menu: one tone
+    headless::press("9", after_seconds(2));
     EXPECT_EQ(run(), 0);
     ASSERT_FALSE(headless::tones().empty());
     const Tone& last = headless::tones().back();
@@ -74,12 +72,12 @@ TEST_F(EntryTest, EveryScreenReturnsToTheMenuAndTheTitleIsShownOnce) {
         if (screen_shows(s, 16, "Bestand niet gevonden")) ++boxes;
         if (screen_shows(s, 8, "INSTRUKTIES")) ++instructions;
     });
-    headless::press(" ", seconds(1));
-    headless::press("3", seconds(2));
-    headless::press("a", seconds(3));
-    headless::press("2", seconds(4));
-    headless::press("b", seconds(5));
-    headless::press("9", seconds(6));
+    headless::press(" ", after_seconds(1));
+    headless::press("3", after_seconds(2));
+    headless::press("a", after_seconds(3));
+    headless::press("2", after_seconds(4));
+    headless::press("b", after_seconds(5));
+    headless::press("9", after_seconds(6));
     EXPECT_EQ(run(), 0);
     headless::on_present(nullptr);
     EXPECT_EQ(titles, 1);
@@ -90,7 +88,7 @@ TEST_F(EntryTest, EveryScreenReturnsToTheMenuAndTheTitleIsShownOnce) {
 }
 
 TEST_F(EntryTest, EscOnTheTitleEndsTheProgram) {
-    headless::press("\x1b", seconds(1));
+    headless::press("\x1b", after_seconds(1));
     EXPECT_EQ(run(), 0);
     EXPECT_FALSE(headless::display_open());
     EXPECT_EQ(headless::row_text(1), std::string(80, ' '));

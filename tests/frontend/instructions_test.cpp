@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/entry.hpp"
 #include "frontend/instructions.hpp"
 #include "frontend/menu.hpp"
+#include "program/state.hpp"
 #include "support/fixture.hpp"
 
 namespace zwerpel::testing {

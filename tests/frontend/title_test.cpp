@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/entry.hpp"
 #include "frontend/menu.hpp"
 #include "frontend/title.hpp"
+#include "highscores/stars.hpp"
+#include "program/state.hpp"
 #include "support/fixture.hpp"
 
 namespace zwerpel::testing {
@@ -135,8 +136,7 @@ TEST_F(TitleTest, TheCreditScrollsOneColumnAPassAndWrapsAtColumn80) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pass);
-        headless::reset();
-        init_screen();
+        fresh_start();
         headless::press(" ", pass_start(c.pass));
         title_screen();
         EXPECT_EQ(headless::row_text(21), c.row21);
@@ -269,8 +269,7 @@ TEST_F(TitleTest, WrongKeysToneOnceEachAndASpaceEndsTheTitleAfterItsPass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wrong.size());
-        headless::reset();
-        init_screen();
+        fresh_start();
         for (const KeyString& key : c.wrong) headless::press(key, pass_start(3));
         headless::press(" ", pass_start(3));
         std::vector<double> values;
@@ -298,8 +297,7 @@ TEST_F(TitleTest, WrongKeysToneOnceEachAndASpaceEndsTheTitleAfterItsPass) {
 TEST_F(TitleTest, EscEndsTheProgramAtOnceOnAnEmptyLightGreyScreen) {
     for (const bool wrong_key_first : {false, true}) {
         SCOPED_TRACE(wrong_key_first);
-        headless::reset();
-        init_screen();
+        fresh_start();
         if (wrong_key_first) headless::press("q", pass_start(2));
         headless::press(kEsc, pass_start(2));
         headless::press(" ", pass_start(2));  // never read

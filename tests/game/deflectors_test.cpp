@@ -1,5 +1,5 @@
 // The deflectors: their slants, the turning rule, the row keys.
-#include "game_support.hpp"
+#include "support/game_support.hpp"
 
 namespace zwerpel::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The monster: its run, its turns, its waits, and its contacts with the snake.
-#include "game_support.hpp"
+#include "support/game_support.hpp"
 
 namespace zwerpel::testing {
 namespace {
@@ -14,8 +14,7 @@ struct TurnCase {
 TEST_F(MonsterTest, OnANewBoardItReachesTheDeflectorAtColumn30OnItsStep26AndTurnsSilently) {
     const TurnCase cases[] = {{kAllSlash, kDown}, {kAllBackslash, kUp}};
     for (const auto& c : cases) {
-        headless::reset();
-        init_screen();
+        fresh_start();
         new_game(c.slants);
         draw_playfield();
         const std::int16_t slant = Playfield[30][12];
@@ -40,8 +39,7 @@ TEST_F(MonsterTest, OnANewBoardItReachesTheDeflectorAtColumn30OnItsStep26AndTurn
 
 TEST_F(MonsterTest, WithOneCellBetweenThemTheSnakeStepsInFirstAndTheMonsterMakesTheContact) {
     for (const std::int16_t gap : {kDot, kEmpty}) {
-        headless::reset();
-        init_screen();
+        fresh_start();
         new_game(kAllSlash);
         start_turn();
         eat_every_dot();

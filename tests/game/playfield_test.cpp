@@ -2,7 +2,7 @@
 #include <set>
 #include <sstream>
 
-#include "game_support.hpp"
+#include "support/game_support.hpp"
 
 namespace zwerpel::testing {
 namespace {

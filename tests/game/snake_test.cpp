@@ -1,5 +1,5 @@
 // The snake: its start, its steps, eating, bouncing, and the marks it leaves.
-#include "game_support.hpp"
+#include "support/game_support.hpp"
 
 namespace zwerpel::testing {
 namespace {
@@ -96,8 +96,7 @@ TEST_F(SnakeTest, TheHeadBouncesOffTheFirstDeflectorAndTheRingWithAClickEach) {
         {"backslash", kAllBackslash, {{20, 2}, {20, 3}, {20, 4}, {20, 5}}, 1},
     };
     for (const auto& c : cases) {
-        headless::reset();
-        init_screen();
+        fresh_start();
         new_game(c.slants);
         start_turn();
         ASSERT_TRUE(run_ticks(17));
@@ -121,8 +120,7 @@ TEST_F(SnakeTest, TheRingSendsAMoverBackOneColumnOver) {
     // An even column comes back one to the left, an odd one one to the right.
     const Case cases[] = {{10, 9}, {9, 10}, {40, 39}, {41, 42}};
     for (const auto& c : cases) {
-        headless::reset();
-        init_screen();
+        fresh_start();
         new_game(kAllSlash);
         draw_playfield();
         Snake.head = {c.up_column, 3};
@@ -242,8 +240,7 @@ TEST_F(SnakeTest, AHeadThatMeetsTheMonsterOnADeflectorBouncesAndTheMonsterDecide
         {"walks off", kDown, false, {20, 3}, "@"},
     };
     for (const auto& c : cases) {
-        headless::reset();
-        init_screen();
+        fresh_start();
         new_game(kAllSlash);
         start_turn();
         Snake.head = {19, 2};

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <random>
 
-#include "game_support.hpp"
+#include "support/game_support.hpp"
 
 namespace zwerpel::testing {
 namespace {

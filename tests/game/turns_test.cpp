@@ -1,8 +1,8 @@
 // Whole games under the virtual clock: turns, boards, the bonus, the end.
 #include <set>
 
-#include "frontend/entry.hpp"
-#include "game_support.hpp"
+#include "program/state.hpp"
+#include "support/game_support.hpp"
 #include "support/work_dir.hpp"
 
 namespace zwerpel::testing {
@@ -73,15 +73,13 @@ TEST_F(TurnsTest, GameOverShowsItsMessagesDropsEarlyKeysAndWaitsForOne) {
     EXPECT_EQ(FileErrorCode, 0);  // the high-score flow has not begun
 }
 
-TEST_F(TurnsTest, AnyKeyAtTheLastMessageLeadsToTheHighScoreFlow) {
-    headless::press("\x1b", after_seconds(60));  // Esc too: it is just a key here
-    headless::press(" ", after_seconds(70));     // for whatever the flow shows
-    try {
-        game_over();
-    } catch (const headless::OutOfKeys&) {
-        // The flow may wait for more; what matters is that it ran.
-    }
-    EXPECT_EQ(FileErrorCode, 53);  // it looked for the high-score file
+TEST_F(TurnsTest, AnyKeyAtTheLastMessageEndsTheGameAsGameOver) {
+    script_rnd(rnd_for_slants(kQuickContact));
+    headless::press("\x1b", after_seconds(600));  // Esc too: it is just a key here
+    EXPECT_EQ(play_game(), TurnEnd::GameOver);
+    EXPECT_EQ(headless::keys_pending(), 0);
+    EXPECT_EQ(message_shown(), "  Druk op een toets  ");
+    EXPECT_EQ(FileErrorCode, 0);  // the high scores are the menu's next step
 }
 
 TEST_F(TurnsTest, EscDuringTheStartPauseEndsTheGameAfterTheFirstTick) {
@@ -90,7 +88,7 @@ TEST_F(TurnsTest, EscDuringTheStartPauseEndsTheGameAfterTheFirstTick) {
     headless::press("\x1b", after_seconds(1));
     headless::press("5", after_seconds(1));  // typed after the Esc: stays waiting
     watch();
-    play_game();
+    EXPECT_EQ(play_game(), TurnEnd::Quit);
 
     EXPECT_TRUE(is_escape(LastKey));
     EXPECT_EQ(Snake.head, (Position{3, 2}));
@@ -180,22 +178,6 @@ TEST_F(TurnsTest, TheBonusPlaysItsTonesShowsTwoMessagesAndDropsKeysTypedMeanwhil
         EXPECT_EQ(tones[i].units, 64);
         EXPECT_EQ(tones[i].start_ns, start + static_cast<std::int64_t>(i) * tones[0].duration_ns);
     }
-}
-
-TEST_F(TurnsTest, ResettingTheGameStateForgetsEveryValue) {
-    script_rnd(rnd_for_slants(kQuickContact));
-    headless::press("\x1b", after_seconds(3));
-    play_game();
-    reset_game_state();
-    EXPECT_EQ(Playfield, PlayfieldGrid{});
-    EXPECT_EQ(DotsLeft, 0);
-    EXPECT_TRUE(LastKey.empty());
-    EXPECT_EQ(Snake.head, kSnakeStart);
-    EXPECT_EQ(Snake.body[1], Position{});
-    EXPECT_EQ(Monster.cell, kMonsterStart);
-    EXPECT_EQ(Monster.previous, Position{});
-    EXPECT_EQ(Turn, 0);
-    EXPECT_EQ(PlayerScores, (std::array<std::int32_t, 3>{}));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The high-score table screen and the file-error box.
 #include <string>
 
-#include "frontend/entry.hpp"
 #include "highscores/display.hpp"
 #include "highscores/highscore_file.hpp"
+#include "program/state.hpp"
 #include "support/fixture.hpp"
 
 namespace zwerpel::testing {
@@ -119,8 +119,7 @@ TEST_F(HighScoreDisplayTest, TheBoxShowsTheMessageOfTheFileErrorCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("FileErrorCode " + std::to_string(c.code));
-        headless::reset();
-        init_screen();
+        fresh_start();
         fill_screen();
         FileErrorCode = static_cast<std::int16_t>(c.code);
         press_early_and_late_keys(" ");

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/entry.hpp"
 #include "game/turns.hpp"
 #include "highscores/end_flow.hpp"
 #include "highscores/highscore_file.hpp"
+#include "program/state.hpp"
+#include "support/file_faults.hpp"
 #include "support/fixture.hpp"
-#include "file_faults.hpp"
 #include "support/work_dir.hpp"
 
 namespace zwerpel::testing {

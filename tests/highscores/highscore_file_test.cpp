@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/entry.hpp"
 #include "highscores/highscore_file.hpp"
+#include "program/state.hpp"
+#include "support/file_faults.hpp"
 #include "support/fixture.hpp"
-#include "file_faults.hpp"
 #include "support/work_dir.hpp"
 
 namespace zwerpel::testing {

@@ -119,8 +119,7 @@ class NameEditorTest : public HeadlessTest {};
 TEST_F(NameEditorTest, EveryKeyOfTheTable) {
     for (const EditCase& c : edit_cases()) {
         SCOPED_TRACE(c.what);
-        headless::reset();
-        init_screen();
+        fresh_start();
         for (const KeyString& key : c.keys) headless::press(key);
         std::string text = c.text;
         int last_key = 0;

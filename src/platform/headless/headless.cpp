@@ -6,7 +6,7 @@
 #include "console/cp437.hpp"
 #include "console/platform.hpp"
 #include "console/screen.hpp"
-#include "frontend/entry.hpp"
+#include "program/state.hpp"
 
 namespace zwerpel {
 

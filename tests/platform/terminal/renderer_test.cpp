@@ -7,7 +7,7 @@
 #include <random>
 
 #include "console/cp437.hpp"
-#include "platform/terminal/vt_screen.hpp"
+#include "support/vt_screen.hpp"
 
 namespace zwerpel::terminal {
 namespace {

@@ -9,11 +9,12 @@
 
 #include "console/timing.hpp"
 #include "console/types.hpp"
+#include "support/audio.hpp"
 
 namespace zwerpel::terminal {
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kRate = testing::kSampleRate;
 constexpr std::int16_t kLevel = 1000;
 constexpr std::size_t kBuffer = 1024;
 constexpr std::int64_t kMs = 1'000'000;
@@ -22,7 +23,7 @@ constexpr std::int64_t kT0 = 1'000'000 * kMs;  // an arbitrary monotonic moment
 const std::int64_t kOneTick = tone_units_ns(32);
 const std::int64_t kClick = tone_units_ns(6);
 
-std::int64_t samples_for(std::int64_t ns) { return (ns * kRate + 500'000'000) / 1'000'000'000; }
+using testing::samples_for;
 
 // Plays the device from `now` in buffers until `count` samples have been
 // rendered; returns the samples.

@@ -19,7 +19,8 @@
 
 #include "console/timing.hpp"
 #include "platform/terminal/clock.hpp"
-#include "platform/terminal/pty_child.hpp"
+#include "support/audio.hpp"
+#include "support/pty_child.hpp"
 
 namespace zwerpel::terminal {
 namespace {
@@ -28,9 +29,9 @@ using zwerpel::testing::ChildLine;
 using zwerpel::testing::ChildOptions;
 using zwerpel::testing::PtyChild;
 
-constexpr int kRate = 48000;  // what the speaker asks for, and the disk driver gives
+constexpr int kRate = testing::kSampleRate;
 
-std::int64_t samples_for(std::int64_t ns) { return (ns * kRate + 500'000'000) / 1'000'000'000; }
+using testing::samples_for;
 
 // Plays `tones` (frequency, 1/32-tick units) back to back from now, waits
 // for the scheduled end as the end of the program does, and shuts down.

@@ -5,8 +5,8 @@
 #include <csignal>
 
 #include "console/platform.hpp"
-#include "platform/terminal/pty_child.hpp"
-#include "platform/terminal/vt_screen.hpp"
+#include "support/pty_child.hpp"
+#include "support/vt_screen.hpp"
 
 namespace zwerpel {
 namespace {

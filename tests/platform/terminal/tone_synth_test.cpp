@@ -8,14 +8,15 @@
 
 #include "console/timing.hpp"
 #include "console/types.hpp"
+#include "support/audio.hpp"
 
 namespace zwerpel::terminal {
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kRate = testing::kSampleRate;
 constexpr std::int16_t kLevel = 1000;
 
-std::int64_t samples_for(std::int64_t ns) { return (ns * kRate + 500'000'000) / 1'000'000'000; }
+using testing::samples_for;
 
 std::vector<std::int16_t> render(ToneSynth& synth, std::size_t count) {
     std::vector<std::int16_t> out(count, 123);

@@ -93,21 +93,14 @@ inline bool run_ticks(int ticks) {
     return true;
 }
 
-// Virtual time `seconds` from now.
-inline std::int64_t after_seconds(double seconds) {
-    return headless::now() + static_cast<std::int64_t>(seconds * 1e9);
-}
-
 // A fresh game screen and board with the given slants, as play_game has it
-// before its first turn; the snake and the monster on their start cells.
+// before its first turn; the snake and the monster on their start cells, as
+// after every reset.
 class GameTest : public HeadlessTest {
 protected:
     void new_game(std::string_view slants) {
-        draw_game_screen();
-        Turn = 1;
+        begin_game();
         build_board_with(slants);
-        reset_snake();
-        reset_monster();
     }
 };
 
