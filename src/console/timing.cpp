@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <deque>
 
@@ -141,9 +142,19 @@ double rnd() {
 }
 
 void randomize(double seed) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &seed, sizeof bits);
-    RandomState = mix32(static_cast<std::uint32_t>(bits) ^ mix32(static_cast<std::uint32_t>(bits >> 32)));
+    // The program's seeds are times of day in seconds. Counted in steps of
+    // 1/32768 s a whole day fits in 32 bits, with some 1,800 steps between
+    // two clock ticks, so every tick of a day has a count of its own, and
+    // mix32 (one-to-one) gives it a state of its own. A count's upper half,
+    // 0 for every time of day, is folded in for other seeds; a seed too large
+    // to count, or no number at all, is taken by its bit pattern.
+    std::uint64_t count = 0;
+    if (std::isfinite(seed) && std::fabs(seed) < 0x1p47) {
+        count = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(seed * 32768.0)));
+    } else {
+        std::memcpy(&count, &seed, sizeof count);
+    }
+    RandomState = mix32(static_cast<std::uint32_t>(count) ^ mix32(static_cast<std::uint32_t>(count >> 32)));
 }
 
 void script_rnd(std::vector<double> values) { ScriptedRnd.assign(values.begin(), values.end()); }

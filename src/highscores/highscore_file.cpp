@@ -1,8 +1,10 @@
 #include "highscores/highscore_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "console/errors.hpp"
@@ -10,7 +12,7 @@
 
 namespace zwerpel {
 
-std::array<HighScoreEntry, 7> HighScoreTable{};
+HighScoreRanks HighScoreTable{};
 
 HighScoreFileCalls posix_file_calls() {
     return HighScoreFileCalls{
@@ -20,6 +22,9 @@ HighScoreFileCalls posix_file_calls() {
         [](int fd, const void* buffer, std::size_t count, off_t offset) {
             return ::pwrite(fd, buffer, count, offset);
         },
+        [](int fd, int operation) { return ::flock(fd, operation); },
+        [](int fd) { return ::fsync(fd); },
+        [](int fd, off_t length) { return ::ftruncate(fd, length); },
         [](int fd) { return ::close(fd); },
     };
 }
@@ -61,6 +66,7 @@ std::int16_t file_error_number(int error_code) {
 namespace {
 
 using Record = std::array<unsigned char, kRecordBytes>;
+using TableBytes = std::array<unsigned char, kHighScoreFileBytes>;
 
 // One open of the file. `fd` is -1 when the open failed; `open_errno` then
 // says why, because a write on a read-only medium reports that medium.
@@ -70,6 +76,58 @@ struct RecordFile {
 };
 
 off_t record_offset(int rank) { return static_cast<off_t>(rank - 1) * kRecordBytes; }
+
+// The outcome of moving a run of bytes: how many moved, and the errno of the
+// call that failed (0 when none did; a read may then have met the end of
+// the file).
+struct Transfer {
+    std::size_t done = 0;
+    int error = 0;
+};
+
+// Calls `step(done)` (a pread or pwrite of the bytes from `done` on) until
+// `count` bytes have moved: an interrupted call is made again, a short one
+// is continued. It stops at a failed call or at a call that moves nothing.
+template <typename Step>
+Transfer transfer_all(std::size_t count, Step step) {
+    Transfer transfer;
+    while (transfer.done < count) {
+        const ssize_t n = step(transfer.done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            transfer.error = errno;
+            break;
+        }
+        if (n == 0) break;
+        transfer.done += static_cast<std::size_t>(n);
+    }
+    return transfer;
+}
+
+Transfer read_at(int fd, unsigned char* bytes, std::size_t count, off_t offset) {
+    return transfer_all(count, [&](std::size_t done) {
+        return FileCalls.pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    });
+}
+
+// A write that moved nothing and gave no reason found no room: a full disk.
+Transfer write_at(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {
+    Transfer transfer = transfer_all(count, [&](std::size_t done) {
+        return FileCalls.pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    });
+    if (transfer.error == 0 && transfer.done < count) transfer.error = ENOSPC;
+    return transfer;
+}
+
+// Calls an fd operation again while a signal interrupts it; its errno or 0.
+template <typename Call>
+int retried(Call call) {
+    int result = 0;
+    do {
+        result = call();
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
 
 RecordFile open_records(int flags) {
     RecordFile file;
@@ -90,20 +148,23 @@ void close_records(RecordFile& file) {
     file.fd = -1;
 }
 
+// Why an open file cannot be the table: 0 for a plain file. A directory cannot
+// hold records, and a pipe or device could block the program for ever or
+// swallow what is written to it.
+int refusal_of(int fd, struct stat& info) {
+    if (FileCalls.fstat(fd, &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return ENODEV;
+    return 0;
+}
+
 // Opens the file for reading only and closes it again. Loading never creates
-// the file. Anything but a plain file fails: a directory cannot be read as
-// records, and a pipe or device could block the program for ever.
+// the file. Anything but a plain file fails.
 void existence_test() {
     RecordFile file = open_records(O_RDONLY | O_NONBLOCK);
     if (file.fd < 0) return;
     struct stat info {};
-    int refused = 0;
-    if (FileCalls.fstat(file.fd, &info) != 0)
-        refused = errno;
-    else if (S_ISDIR(info.st_mode))
-        refused = EISDIR;
-    else if (!S_ISREG(info.st_mode))
-        refused = ENODEV;
+    const int refused = refusal_of(file.fd, info);
     FileCalls.close(file.fd);
     if (refused != 0) fail(file_error_number(refused));
 }
@@ -117,62 +178,52 @@ Record read_record(const RecordFile& file, int rank) {
         fail(error::BadFileNumber);
         return record;
     }
-    std::size_t got = 0;
-    while (got < record.size()) {
-        const ssize_t n = FileCalls.pread(file.fd, record.data() + got, record.size() - got,
-                                          record_offset(rank) + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fail(file_error_number(errno));
-            return Record{};
-        }
-        if (n == 0) break;  // end of file
-        got += static_cast<std::size_t>(n);
+    const Transfer got = read_at(file.fd, record.data(), record.size(), record_offset(rank));
+    if (got.error != 0) {
+        fail(file_error_number(got.error));
+        return Record{};
     }
     return record;
 }
 
-HighScoreEntry entry_from(const Record& record) {
+HighScoreEntry entry_from(const unsigned char* record) {
     HighScoreEntry entry;
-    entry.name.assign(reinterpret_cast<const char*>(record.data()), kNameBytes);
+    entry.name.assign(reinterpret_cast<const char*>(record), kNameBytes);
     std::uint32_t bits = 0;
     for (int i = 3; i >= 0; --i) bits = (bits << 8) | record[kNameBytes + i];
     entry.score = static_cast<std::int32_t>(bits);
     return entry;
 }
 
-Record record_from(const HighScoreEntry& entry) {
-    Record record{};
+void put_record(const HighScoreEntry& entry, unsigned char* record) {
     for (int i = 0; i < kNameBytes; ++i)
         record[i] = i < static_cast<int>(entry.name.size()) ? static_cast<unsigned char>(entry.name[i]) : ' ';
     const auto bits = static_cast<std::uint32_t>(entry.score);
     for (int i = 0; i < 4; ++i) record[kNameBytes + i] = static_cast<unsigned char>(bits >> (8 * i));
-    return record;
 }
 
-void write_record(const RecordFile& file, int rank) {
-    if (file.fd < 0) {
-        // A medium that refused the open for writing refuses the writes too,
-        // so the box can say the disk is write-protected.
-        fail(file.open_errno == EROFS ? error::WriteProtected : error::BadFileNumber);
-        return;
-    }
-    const Record record = record_from(HighScoreTable[rank]);
-    std::size_t put = 0;
-    while (put < record.size()) {
-        const ssize_t n = FileCalls.pwrite(file.fd, record.data() + put, record.size() - put,
-                                           record_offset(rank) + static_cast<off_t>(put));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fail(file_error_number(errno));
-            return;
-        }
-        if (n == 0) {  // nothing written and no reason given: no room
-            fail(file_error_number(ENOSPC));
-            return;
-        }
-        put += static_cast<std::size_t>(n);
-    }
+TableBytes table_bytes(const HighScoreRanks& table) {
+    TableBytes bytes{};
+    for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+        put_record(table[rank], bytes.data() + record_offset(rank));
+    return bytes;
+}
+
+// Waits for the advisory lock. A file system without locks saves unlocked,
+// as before locks were used: a lost race costs one score, a refused save all.
+void lock(int fd, int operation) {
+    retried([&] { return FileCalls.flock(fd, operation); });
+}
+
+// After a failed write or sync, writes back the bytes the save overwrote and
+// cuts off what it added, as far as the file still accepts it. Its own
+// failures are not reported: the save has failed already.
+void put_back_old_table(const HighScoreSave& save, std::size_t written) {
+    const std::size_t overwritten = std::min(written, save.old_size);
+    write_at(save.fd, save.old_bytes.data(), overwritten, 0);
+    if (written > save.old_size)
+        retried([&] { return FileCalls.ftruncate(save.fd, static_cast<off_t>(save.old_size)); });
+    retried([&] { return FileCalls.fsync(save.fd); });
 }
 
 }  // namespace
@@ -191,16 +242,69 @@ void load_high_scores() {
     // stays in LastError and is not reported.
     RecordFile file = open_records(O_RDWR);
     if (file.fd < 0) file = open_records(O_RDONLY);
-    for (int rank = 1; rank <= kHighScoreRanks; ++rank) HighScoreTable[rank] = entry_from(read_record(file, rank));
+    // A shared lock for the reads: a save in progress finishes first.
+    if (file.fd >= 0) lock(file.fd, LOCK_SH);
+    for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+        HighScoreTable[rank] = entry_from(read_record(file, rank).data());
     close_records(file);
 }
 
-void save_high_scores() {
+HighScoreSave begin_high_score_save(HighScoreRanks& now) {
     LastError = 0;
-    // No O_TRUNC: bytes after the sixth record stay as they are.
-    RecordFile file = open_records(O_RDWR | O_CREAT);
-    for (int rank = 1; rank <= kHighScoreRanks; ++rank) write_record(file, rank);
+    HighScoreSave save;
+    // Not blocking in the open: a device in the file's place could wait for
+    // ever. No O_TRUNC: bytes after the sixth record stay as they are.
+    const RecordFile file = open_records(O_RDWR | O_CREAT | O_NONBLOCK);
+    save.fd = file.fd;
+    save.open_errno = file.open_errno;
+    if (save.fd < 0) return save;
+    struct stat info {};
+    if (const int refused = refusal_of(save.fd, info); refused != 0) {
+        fail(file_error_number(refused));
+        return save;
+    }
+    lock(save.fd, LOCK_EX);
+    const Transfer got = read_at(save.fd, save.old_bytes.data(), save.old_bytes.size(), 0);
+    if (got.error != 0) {
+        fail(file_error_number(got.error));
+        return save;
+    }
+    save.old_size = got.done;
+    for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+        now[rank] = entry_from(save.old_bytes.data() + record_offset(rank));
+    save.ready = true;
+    return save;
+}
+
+void finish_high_score_save(HighScoreSave& save) {
+    if (save.fd < 0) {
+        // A medium that refused the open for writing refuses the write too,
+        // so the box can say the disk is write-protected.
+        fail(save.open_errno == EROFS ? error::WriteProtected : error::BadFileNumber);
+        return;
+    }
+    if (save.ready) {
+        // One write of the whole table: a program killed at any moment
+        // leaves the old table or the new one, never some records of each.
+        const TableBytes bytes = table_bytes(HighScoreTable);
+        const Transfer put = write_at(save.fd, bytes.data(), bytes.size(), 0);
+        int error = put.error;
+        if (error == 0) error = retried([&] { return FileCalls.fsync(save.fd); });
+        if (error != 0) {
+            fail(file_error_number(error));
+            put_back_old_table(save, put.done);
+        }
+    }
+    RecordFile file{save.fd, 0};
     close_records(file);
+    save.fd = -1;
+    save.ready = false;
+}
+
+void save_high_scores() {
+    HighScoreRanks ignored;
+    HighScoreSave save = begin_high_score_save(ignored);
+    finish_high_score_save(save);
 }
 
 void reset_highscore_state() {

@@ -1,7 +1,9 @@
 // Tones, pauses, the clock and random numbers under the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <set>
 
 #include "support/fixture.hpp"
@@ -159,13 +161,35 @@ TEST_F(TimingTest, RndStaysInTheUnitIntervalAndRepeatsForASeed) {
     for (const double expected : first) ASSERT_EQ(rnd(), expected);
 }
 
-TEST_F(TimingTest, SeedsOfDifferentTicksGiveDifferentSequences) {
-    std::set<double> firsts;
-    for (int tick = 0; tick < 1000; ++tick) {
-        randomize(tick / kTicksPerSecond);
-        firsts.insert(rnd());
+// Sorts 32-bit numbers in two counting passes of 16 bits; std::sort of
+// millions of numbers takes seconds in an unoptimised sanitizer build.
+void sort_numbers(std::vector<std::uint32_t>& numbers) {
+    std::vector<std::uint32_t> sorted(numbers.size());
+    for (const int shift : {0, 16}) {
+        std::vector<std::size_t> next(65'537, 0);
+        for (const std::uint32_t n : numbers) ++next[((n >> shift) & 0xFFFF) + 1];
+        for (std::size_t digit = 1; digit < next.size(); ++digit) next[digit] += next[digit - 1];
+        for (const std::uint32_t n : numbers) sorted[next[(n >> shift) & 0xFFFF]++] = n;
+        numbers.swap(sorted);
     }
-    EXPECT_EQ(firsts.size(), 1000u);
+}
+
+TEST_F(TimingTest, EveryClockTickOfADaySeedsASequenceOfItsOwn) {
+    // The seed the program passes is timer(). The first number drawn tells
+    // the states apart, since rnd gives each state a number of its own, a
+    // whole multiple of 2^-32.
+    const std::int64_t ticks_a_day = tick_at(86'400'000'000'000 - 1) + 1;
+    ASSERT_EQ(ticks_a_day, 1'573'042);
+    std::vector<std::uint32_t> firsts;
+    firsts.reserve(ticks_a_day);
+    for (std::int64_t tick = 0; tick < ticks_a_day; ++tick) {
+        headless::advance_to(tick_start_ns(tick));
+        randomize(timer());
+        firsts.push_back(static_cast<std::uint32_t>(rnd() * 4294967296.0));
+    }
+    sort_numbers(firsts);
+    const auto same = std::adjacent_find(firsts.begin(), firsts.end());
+    if (same != firsts.end()) ADD_FAILURE() << "two ticks draw the same first number, " << *same;
 }
 
 TEST_F(TimingTest, ScriptedRndValuesComeFirst) {

@@ -116,7 +116,7 @@ TEST_F(HighScoreFlowTest, AScoreEqualToRankSixDoesNotEnterAndTheFileIsStillRewri
     FileFaults& faults = install_file_faults();
     play(50);
     EXPECT_TRUE(edit_rows.empty());
-    EXPECT_EQ(faults.writes, 6);
+    EXPECT_EQ(faults.writes, 1) << "the whole table in one write";
     EXPECT_EQ(read_file("ZWERPEL.HS"), table_file(kShippedLike));
     EXPECT_EQ(headless::text_at(19, 26, 29), " 6.  Sjaak Snoek           50");
     EXPECT_EQ(headless::text_at(22, 31, 17), "Druk op een toets");
@@ -227,6 +227,70 @@ TEST_F(HighScoreFlowTest, AFailedSaveShowsTheBoxAndKeepsTheNewEntryInMemory) {
         EXPECT_EQ(HighScoreTable[1].score, 1000);
         EXPECT_EQ(HighScoreTable[2].name, padded("Kees Kronkel"));  // loaded from the read-only file
     }
+}
+
+// What another game in the same folder saved while this game's name was typed.
+struct OtherGame {
+    static inline std::string saved;
+    static void save() { write_file("ZWERPEL.HS", saved); }
+};
+
+TEST_F(HighScoreFlowTest, AScoreAnotherGameSavedMeanwhileStaysAndThisOneEntersByTheSameRule) {
+    std::vector<Entry> shipped_with_562 = kShippedLike;
+    shipped_with_562.insert(shipped_with_562.begin(), Entry{"B", 562});
+    shipped_with_562.pop_back();
+    const std::vector<Entry> all_above_471 = {{"P", 900}, {"Q", 800}, {"R", 700},
+                                              {"S", 600}, {"T", 500}, {"U", 471}};
+    const std::vector<Entry> placeholder_kept = {{"B", 562}, {"---------------", 400}, {"C", 300},
+                                                 {"D", 200}, {"E", 100}, {"F", 50}};
+    const struct {
+        const char* what;
+        std::vector<Entry> loaded;
+        std::vector<Entry> saved_meanwhile;
+        std::string typed;
+        std::vector<Entry> expected;
+    } cases[] = {
+        {"the other game's 562 is kept", kShippedLike, shipped_with_562, "A\r",
+         {{"B", 562}, {"Kees Kronkel", 500}, {"A", 471}, {"Mientje Mol", 400}, {"Joop de Slang", 300},
+          {"Truus Tulp", 200}}},
+        {"471 no longer beats rank 6 and stays out", kShippedLike, all_above_471, "A\r", all_above_471},
+        {"a placeholder still waiting gets its typed name",
+         {{"---------------", 400}, {"C", 300}, {"D", 200}, {"E", 100}, {"F", 50}, {"G", 10}}, placeholder_kept,
+         "A\rX\r",
+         {{"B", 562}, {"A", 471}, {"X", 400}, {"C", 300}, {"D", 200}, {"E", 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        write_file("ZWERPEL.HS", table_file(c.loaded));
+        FileFaults& faults = install_file_faults();
+        // The other game saves just before this one gets the lock: the latest
+        // moment it can, and the one a table read before the lock would miss.
+        OtherGame::saved = table_file(c.saved_meanwhile);
+        faults.before_exclusive_lock = OtherGame::save;
+        play(471, c.typed);
+
+        EXPECT_EQ(read_file("ZWERPEL.HS"), table_file(c.expected));
+        EXPECT_EQ(FileErrorCode, 0);
+        EXPECT_EQ(faults.unlocked_transfers, 0);
+        for (int rank = 1; rank <= 6; ++rank)
+            EXPECT_EQ(headless::text_at(13 + rank, 31, 15), padded(c.expected[rank - 1].name)) << "rank " << rank;
+    }
+}
+
+TEST_F(HighScoreFlowTest, AFileThatBecomesALinkToADeviceWhileTheNameIsTypedShowsTheDiskErrorBox) {
+    write_file("ZWERPEL.HS", table_file(kShippedLike));
+    bool replaced = false;
+    headless::on_present([&](const ScreenModel& screen) {
+        if (!screen.cursor_visible || replaced) return;
+        replaced = true;
+        std::filesystem::remove("ZWERPEL.HS");
+        ASSERT_EQ(symlink("/dev/null", "ZWERPEL.HS"), 0);
+    });
+    play(1000, "Anneke\r");
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(FileErrorCode, 57);
+    EXPECT_EQ(headless::text_at(16, 25, 30), "║         Disk fout         ║ ");
 }
 
 }  // namespace

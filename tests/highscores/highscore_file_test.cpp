@@ -281,26 +281,103 @@ TEST_F(HighScoreFileTest, AnUnreadableRecordComesInAsZerosAndIsNotReported) {
     expect_entry(3, kZeroRecord);
 }
 
-TEST_F(HighScoreFileTest, AFailedWriteIsReportedAndTheOtherRecordsAreStillWritten) {
+// Puts kKnownFile's entries into the table with every score changed, and
+// returns the bytes a save of that table writes.
+std::string change_every_score() {
+    std::string bytes = kKnownFile;
+    for (int rank = 1; rank <= 6; ++rank) {
+        HighScoreTable[rank] = kKnownEntries[rank];
+        HighScoreTable[rank].score = 100 * rank;
+        bytes.replace((rank - 1) * 19 + 15, 4, std::string{static_cast<char>(100 * rank & 0xFF),
+                                                           static_cast<char>(100 * rank >> 8), 0, 0});
+    }
+    return bytes;
+}
+
+TEST_F(HighScoreFileTest, AFailedWriteOrSyncLeavesTheOldTableWholeAndIsReported) {
+    // Each record in its own write, so a failure can strike after any
+    // number of records have gone in.
+    struct Case {
+        std::string what;
+        int ranks;  // where in the table it can strike
+        void (*make_it_fail)(FileFaults&, int rank, int errno_value);
+    };
+    const Case kinds[] = {
+        {"write", 6,
+         [](FileFaults& faults, int rank, int errno_value) {
+             faults.write_chunk = 19;
+             faults.write_rank = rank;
+             faults.write_errno = errno_value;
+         }},
+        {"sync", 1, [](FileFaults& faults, int, int errno_value) { faults.fsync_errno = errno_value; }},
+    };
     const struct {
         int errno_value;
         int number;
-    } cases[] = {{EIO, 72}, {ENOSPC, 57}, {EDQUOT, 57}, {EROFS, 70}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("errno " + std::to_string(c.errno_value));
-        write_file("ZWERPEL.HS", kKnownFile);
-        load_high_scores();
-        for (int rank = 1; rank <= 6; ++rank) HighScoreTable[rank].score = rank;
-        FileFaults& faults = install_file_faults();
-        faults.write_rank = 4;
-        faults.write_errno = c.errno_value;
-        save_high_scores();
-        EXPECT_EQ(LastError, c.number);
-        const std::string bytes = read_file("ZWERPEL.HS");
-        for (int rank = 1; rank <= 6; ++rank) {
-            const std::uint8_t expected = rank == 4 ? 0xFF : static_cast<std::uint8_t>(rank);
-            EXPECT_EQ(static_cast<std::uint8_t>(bytes[(rank - 1) * 19 + 15]), expected) << "rank " << rank;
+    } errors[] = {{EIO, 72}, {ENOSPC, 57}, {EDQUOT, 57}, {EROFS, 70}};
+    const std::string files[] = {kKnownFile + "notes after the table\n", kKnownFile.substr(0, 57), ""};
+    for (const Case& kind : kinds) {
+        for (const std::string& old_file : files) {
+            for (int rank = 1; rank <= kind.ranks; ++rank) {
+                for (const auto& e : errors) {
+                    SCOPED_TRACE(kind.what + " fails at record " + std::to_string(rank) + " with errno " +
+                                 std::to_string(e.errno_value) + ", file of " + std::to_string(old_file.size()));
+                    write_file("ZWERPEL.HS", old_file);
+                    change_every_score();
+                    FileFaults& faults = install_file_faults();
+                    kind.make_it_fail(faults, rank, e.errno_value);
+                    save_high_scores();
+                    EXPECT_EQ(LastError, e.number);
+                    EXPECT_EQ(read_file("ZWERPEL.HS"), old_file);
+                }
+            }
         }
+    }
+}
+
+TEST_F(HighScoreFileTest, AtEveryPointAKillCouldStopASaveTheFileHoldsTheOldOrTheNewTable) {
+    const std::string tail = "notes after the table\n";
+    for (const std::string& old_file : {kKnownFile + tail, kKnownFile.substr(0, 57)}) {
+        SCOPED_TRACE("file of " + std::to_string(old_file.size()));
+        write_file("ZWERPEL.HS", old_file);
+        std::string new_file = change_every_score();
+        if (old_file.size() > new_file.size()) new_file += tail;
+        FileFaults& faults = install_file_faults();
+        faults.record_file = true;
+        save_high_scores();
+        EXPECT_EQ(LastError, 0);
+        ASSERT_FALSE(faults.file_after_call.empty());
+        for (std::size_t call = 0; call < faults.file_after_call.size(); ++call) {
+            const std::string& bytes = faults.file_after_call[call];
+            EXPECT_TRUE(bytes == old_file || bytes == new_file) << "after call " << call;
+        }
+        EXPECT_EQ(faults.file_after_call.back(), new_file);
+        EXPECT_GE(faults.syncs, 1);
+        EXPECT_EQ(faults.writes_before_last_sync, faults.writes) << "synced after the last write";
+        EXPECT_EQ(faults.unlocked_transfers, 0);
+    }
+}
+
+TEST_F(HighScoreFileTest, ADeviceOrPipeInPlaceOfTheFileIsRefusedBySaveAsByLoad) {
+    const struct {
+        const char* what;
+        void (*make)();
+    } cases[] = {
+        {"link to /dev/null", [] { ASSERT_EQ(symlink("/dev/null", "ZWERPEL.HS"), 0); }},
+        {"link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "ZWERPEL.HS"), 0); }},
+        {"pipe", [] { ASSERT_EQ(mkfifo("ZWERPEL.HS", 0644), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("ZWERPEL.HS");
+        c.make();
+        FileFaults& faults = install_file_faults();
+        fill_table_with_old_entries();
+        load_high_scores();
+        EXPECT_EQ(FileErrorCode, 57);
+        save_high_scores();
+        EXPECT_EQ(LastError, 57);
+        EXPECT_EQ(faults.writes, 0);
     }
 }
 
