@@ -1,0 +1,31 @@
+#include "platform/web/scores_dir.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "highscores/highscore_file.hpp"
+
+namespace zwerpel::web {
+
+namespace {
+constexpr const char* kMarkerName = ".seeded";
+
+bool exists(const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); }
+}  // namespace
+
+bool seed_scores_dir(const std::string& dir, const std::string& shipped) {
+    const std::string marker = dir + "/" + kMarkerName;
+    if (exists(marker)) return false;
+    const std::string table = dir + "/" + kHighScoreFileName;
+    if (!exists(table)) {
+        std::ifstream in(shipped, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // Without the shipped table there is nothing to seed; the program then
+        // reports the missing file as usual.
+        if (in.is_open()) std::ofstream(table, std::ios::binary) << bytes;
+    }
+    std::ofstream(marker, std::ios::binary) << "1\n";
+    return true;
+}
+
+}  // namespace zwerpel::web

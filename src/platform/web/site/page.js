@@ -1,0 +1,170 @@
+// The page around the program: the canvas, the keys, the sound, the kept
+// high scores and the end of the program. zwerpel.js (the compiled program)
+// calls into ZW; ZW calls the program only through Module.ccall.
+'use strict';
+
+var ZW = (function () {
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(canvas.width, canvas.height);
+  const message = document.getElementById('message');
+
+  // The program's clock counts from local midnight of the day it started.
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const originMs = Date.now() - midnight.getTime() - performance.now();
+
+  let wake = null;      // resolves the program's key wait
+  let ended = false;
+  let audio = null;     // { context, gain, lastEnd, lastEndNs, idle }
+
+  // The largest whole-number scale at which the picture fits the page.
+  function fit() {
+    const stage = document.getElementById('stage');
+    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth / canvas.width,
+                                                  stage.clientHeight / canvas.height)));
+    canvas.style.width = canvas.width * scale + 'px';
+    canvas.style.height = canvas.height * scale + 'px';
+    // Whole-pixel offsets, so every picture pixel covers whole page pixels.
+    canvas.style.left = Math.floor((stage.clientWidth - canvas.width * scale) / 2) + 'px';
+    canvas.style.top = Math.floor((stage.clientHeight - canvas.height * scale) / 2) + 'px';
+  }
+
+  // Browsers allow sound only after a gesture: the first key press starts it.
+  function startAudio() {
+    if (audio || typeof AudioContext === 'undefined') return;
+    try {
+      const ctx = new AudioContext();
+      const gain = ctx.createGain();
+      gain.gain.value = 0.08;
+      gain.connect(ctx.destination);
+      audio = { context: ctx, gain: gain, lastEnd: 0, lastEndNs: -1, idle: null };
+    } catch (e) {
+      audio = null;  // no sound device: the game plays on silently
+    }
+  }
+
+  function onKey(event) {
+    if (ended) {
+      event.preventDefault();
+      location.reload();
+      return;
+    }
+    // The browser's own shortcuts (Ctrl+R, Alt+Left ...) stay the browser's.
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph) return;
+    startAudio();
+    if (typeof Module.ccall !== 'function') return;
+    if (Module.ccall('zwerpel_key', 'number', ['string', 'number'], [event.key, event.shiftKey ? 1 : 0])) {
+      event.preventDefault();
+      if (wake) wake();
+    }
+  }
+
+  document.addEventListener('keydown', onKey);
+  window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
+  document.getElementById('fullscreen').addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    canvas.focus();
+    if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
+  });
+  fit();
+  canvas.focus();
+
+  return {
+    nowNs: function () { return (originMs + performance.now()) * 1e6; },
+
+    // Copies the program's pixels (0x00RRGGBB) of one rectangle to the canvas.
+    draw: function (heap, first, x, y, w, h) {
+      const data = image.data;
+      const width = canvas.width;
+      for (let row = y; row < y + h; ++row) {
+        let source = first + row * width + x;
+        let target = (row * width + x) * 4;
+        for (let column = 0; column < w; ++column, ++source, target += 4) {
+          const pixel = heap[source];
+          data[target] = (pixel >> 16) & 255;
+          data[target + 1] = (pixel >> 8) & 255;
+          data[target + 2] = pixel & 255;
+          data[target + 3] = 255;
+        }
+      }
+      context.putImageData(image, 0, 0, x, y, w, h);
+    },
+
+    message: function (text) {
+      message.textContent = text;
+      message.hidden = false;
+    },
+
+    wait: function (ms) {
+      return new Promise(function (resolve) {
+        let timer = null;
+        wake = function () { wake = null; if (timer !== null) clearTimeout(timer); resolve(); };
+        if (ms >= 0) timer = setTimeout(wake, ms);
+      });
+    },
+
+    // One tone of the schedule: a square wave from its start for its
+    // duration. A tone that starts where the last one ended is joined to it
+    // on the audio clock, so the two play back to back without a gap.
+    tone: function (startNs, durationNs, nowNs, pitch) {
+      if (!audio) return;
+      const ctx = audio.context;
+      if (ctx.state === 'suspended') ctx.resume();
+      let start = ctx.currentTime + Math.max(0, (startNs - nowNs) / 1e9);
+      if (startNs === audio.lastEndNs && audio.lastEnd > ctx.currentTime) start = audio.lastEnd;
+      const end = start + durationNs / 1e9;
+      const oscillator = ctx.createOscillator();
+      oscillator.type = 'square';
+      oscillator.frequency.value = pitch;
+      oscillator.connect(audio.gain);
+      oscillator.start(start);
+      oscillator.stop(end);
+      audio.lastEnd = end;
+      audio.lastEndNs = startNs + durationNs;
+      // An idle tab costs nothing: the context sleeps 2 s after the last tone.
+      if (audio.idle !== null) clearTimeout(audio.idle);
+      audio.idle = setTimeout(function () { audio.idle = null; ctx.suspend(); },
+                              (end - ctx.currentTime) * 1000 + 2000);
+    },
+
+    syncScores: function () {
+      return new Promise(function (resolve) {
+        FS.syncfs(false, function (error) {
+          if (error) console.warn('zwerpel: the high scores could not be kept', error);
+          resolve();
+        });
+      });
+    },
+
+    ended: function () {
+      // A page that could not start keeps its reason in view; a key would
+      // only meet the same fault again.
+      if (!message.hidden) return new Promise(function () {});
+      ended = true;
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      ZW.message('Einde programma \u2014 druk op een toets om opnieuw te beginnen');
+      return new Promise(function () {});
+    },
+  };
+})();
+
+// The program's module: the high scores live in IndexedDB, mounted and read
+// in before the program starts.
+var Module = {
+  canvas: document.getElementById('screen'),
+  preRun: [function () {
+    FS.mkdir('/scores');
+    FS.mount(IDBFS, {}, '/scores');
+    addRunDependency('scores');
+    FS.syncfs(true, function (error) {
+      if (error) console.warn('zwerpel: no kept high scores', error);
+      removeRunDependency('scores');
+    });
+  }],
+  print: function (text) { console.log(text); },
+  printErr: function (text) { console.warn(text); },
+};

@@ -1,0 +1,193 @@
+// The seam in a browser. The JavaScript side (page.js) owns the canvas, the
+// AudioContext and the key listener; this file owns the picture, the key
+// buffer, the clock's use and every wait.
+#include "platform/web/web.hpp"
+
+#include <emscripten.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/screen.hpp"
+#include "highscores/highscore_file.hpp"
+#include "platform/web/keymap.hpp"
+#include "render/font.hpp"
+#include "render/picture.hpp"
+
+namespace zwerpel::web {
+
+namespace {
+
+// Where the site's data file puts the font.
+constexpr const char* kFontPath = "/site/font.psf";
+
+// clang-format off
+EM_JS(double, js_now_ns, (), { return ZW.nowNs(); });
+EM_JS(void, js_draw, (const std::uint32_t* pixels, int x, int y, int w, int h), {
+    ZW.draw(HEAPU32, pixels >> 2, x, y, w, h);
+});
+EM_JS(void, js_message, (const char* text), { ZW.message(UTF8ToString(text)); });
+EM_JS(void, js_tone, (double start_ns, double duration_ns, double now_ns, double pitch), {
+    ZW.tone(start_ns, duration_ns, now_ns, pitch);
+});
+// Resolves at the next key, or after `ms` milliseconds when ms >= 0.
+EM_ASYNC_JS(void, js_wait, (double ms), { await ZW.wait(ms); });
+EM_ASYNC_JS(void, js_sync_scores, (), { await ZW.syncScores(); });
+// Shows the closing line; a key then starts the program anew. Never resolves.
+EM_ASYNC_JS(void, js_ended, (int status), { await ZW.ended(status); });
+// clang-format on
+
+struct Page {
+    std::optional<render::Font> font;
+    std::unique_ptr<render::Picture> picture;
+    ScreenModel last;
+    bool have_last = false;
+    std::int64_t blink_origin_ns = 0;  // the blink and cursor phases count from here
+    std::deque<KeyString> keys;
+};
+
+Page ThePage;
+
+std::int64_t now_ns() { return static_cast<std::int64_t>(js_now_ns()); }
+
+// Whether the picture changes with the blink or cursor phase alone.
+bool animates() {
+    if (!ThePage.picture || !ThePage.have_last) return false;
+    if (ThePage.last.cursor_visible) return true;
+    for (const auto& row : ThePage.last.cells)
+        for (const Cell& cell : row)
+            if (cell.blink) return true;
+    return false;
+}
+
+void draw() {
+    if (!ThePage.picture || !ThePage.have_last) return;
+    const std::int64_t phase = now_ns() - ThePage.blink_origin_ns;
+    const auto changed =
+        ThePage.picture->update(ThePage.last, render::blink_on_at(phase), render::cursor_on_at(phase));
+    const std::uint32_t* pixels = ThePage.picture->pixels().data();
+    for (const render::Rect& r : changed) js_draw(pixels, r.x, r.y, r.w, r.h);
+}
+
+// Milliseconds from now to `deadline_ns`, or to the next blink or cursor
+// change when that comes first and the picture shows it. -1: no deadline.
+double wait_ms(std::int64_t deadline_ns) {
+    const std::int64_t now = now_ns();
+    std::int64_t until = deadline_ns;
+    if (animates()) {
+        const std::int64_t change =
+            render::next_phase_change(now - ThePage.blink_origin_ns) + ThePage.blink_origin_ns;
+        if (until < 0 || change < until) until = change;
+    }
+    if (until < 0) return -1;
+    // Whole milliseconds, rounded up: a timer never fires early on purpose,
+    // and the callers loop when it fires a little before the deadline.
+    return static_cast<double>((until - now + 999'999) / 1'000'000);
+}
+
+bool open_display() {
+    ThePage.blink_origin_ns = now_ns();
+    std::string error;
+    FILE* file = std::fopen(kFontPath, "rb");
+    std::vector<std::uint8_t> bytes;
+    if (file != nullptr) {
+        int c;
+        while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<std::uint8_t>(c));
+        std::fclose(file);
+        ThePage.font = render::parse_psf(bytes, &error);
+    } else {
+        error = "the file is missing";
+    }
+    if (!ThePage.font) {
+        js_message(("Het lettertype ontbreekt of is beschadigd (" + error + ").").c_str());
+        return false;
+    }
+    ThePage.picture = std::make_unique<render::Picture>(*ThePage.font);
+    return true;
+}
+
+void close_display() {}
+
+void present(const ScreenModel& screen) {
+    ThePage.last = screen;
+    ThePage.have_last = true;
+    draw();
+}
+
+bool poll_key(KeyString& key) {
+    if (ThePage.keys.empty()) return false;
+    key = ThePage.keys.front();
+    ThePage.keys.pop_front();
+    return true;
+}
+
+void wait_for_input() {
+    while (ThePage.keys.empty()) {
+        js_wait(wait_ms(-1));
+        draw();
+    }
+}
+
+void sleep_until(std::int64_t deadline_ns) {
+    while (now_ns() < deadline_ns) {
+        emscripten_sleep(static_cast<unsigned>(wait_ms(deadline_ns)));
+        draw();
+    }
+}
+
+void play_tone(const Tone& tone) {
+    if (tone.frequency <= 0) return;
+    js_tone(static_cast<double>(tone.start_ns), static_cast<double>(tone.duration_ns),
+            static_cast<double>(now_ns()), speaker_pitch(tone.frequency));
+}
+
+void exit_program(int status) {
+    for (;;) js_ended(status);
+}
+
+// Every save ends with a close of the file it wrote; that close also writes
+// the file system's state to IndexedDB.
+bool ScoresWritten = false;
+
+ssize_t pwrite_noted(int fd, const void* buffer, std::size_t count, off_t offset) {
+    ScoresWritten = true;
+    return posix_file_calls().pwrite(fd, buffer, count, offset);
+}
+
+int close_flushed(int fd) {
+    const int result = posix_file_calls().close(fd);
+    if (ScoresWritten) {
+        ScoresWritten = false;
+        js_sync_scores();
+    }
+    return result;
+}
+
+}  // namespace
+
+void flush_scores_after_saves() {
+    FileCalls.pwrite = pwrite_noted;
+    FileCalls.close = close_flushed;
+}
+
+const platform::Platform& web_platform() {
+    static const platform::Platform kWeb{
+        "web", open_display, close_display, present, poll_key, wait_for_input, now_ns, sleep_until, play_tone, exit_program,
+    };
+    return kWeb;
+}
+
+}  // namespace zwerpel::web
+
+// Called by page.js for every keydown outside the browser's own shortcuts.
+// Returns 1 when the key is the game's (the page then keeps the browser from
+// acting on it), 0 when it is left to the browser.
+extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int shift) {
+    using zwerpel::web::ThePage;
+    const auto mapped = zwerpel::web::key_from_event(key, shift != 0);
+    if (!mapped) return 0;
+    if (ThePage.keys.size() < zwerpel::kTypeAheadSize) ThePage.keys.push_back(*mapped);
+    return 1;
+}
