@@ -147,29 +147,18 @@ void exit_program(int status) {
     for (;;) js_ended(status);
 }
 
-// Every save ends with a close of the file it wrote; that close also writes
-// the file system's state to IndexedDB.
-bool ScoresWritten = false;
-
-ssize_t pwrite_noted(int fd, const void* buffer, std::size_t count, off_t offset) {
-    ScoresWritten = true;
-    return posix_file_calls().pwrite(fd, buffer, count, offset);
-}
-
-int close_flushed(int fd) {
-    const int result = posix_file_calls().close(fd);
-    if (ScoresWritten) {
-        ScoresWritten = false;
-        js_sync_scores();
-    }
+// A save makes its bytes durable with fsync; on the page that also writes the
+// file system's state to IndexedDB, where it outlives the page.
+int fsync_kept(int fd) {
+    const int result = posix_file_calls().fsync(fd);
+    js_sync_scores();
     return result;
 }
 
 }  // namespace
 
 void flush_scores_after_saves() {
-    FileCalls.pwrite = pwrite_noted;
-    FileCalls.close = close_flushed;
+    FileCalls.fsync = fsync_kept;
 }
 
 const platform::Platform& web_platform() {
