@@ -1,10 +1,6 @@
 #include "platform/terminal/speaker.hpp"
 
-#include <SDL.h>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sdl/library.hpp"
 #include "platform/terminal/clock.hpp"
 #include "platform/terminal/speaker_state.hpp"
 
@@ -20,7 +17,6 @@ namespace zwerpel::terminal::speaker {
 
 namespace {
 
-constexpr const char* kLibrary = "libSDL2-2.0.so.0";
 constexpr int kWantedRate = 48000;
 // About 21 ms a buffer: half the audio thread's wake-ups of 512 samples,
 // and a click still sounds within the game step it belongs to (110 ms).
@@ -33,43 +29,6 @@ constexpr std::int64_t kDrainLimitNs = 500'000'000;
 // After a device that worked fails to open again, tones are dropped this
 // long before the next try, so a lost device does not cost an attempt per tone.
 constexpr std::int64_t kRetryNs = 5'000'000'000;
-
-// The few SDL functions the speaker calls, looked up in the loaded library.
-// The types come from SDL's headers, so a mismatch does not compile.
-struct Sdl {
-    decltype(&SDL_SetHint) SetHint = nullptr;
-    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
-    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
-    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
-    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
-    decltype(&SDL_Quit) Quit = nullptr;
-    decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;  // newer SDL only
-};
-
-template <typename Function>
-bool look_up(void* library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
-bool load(Sdl& sdl) {
-    void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return false;
-    const bool complete = look_up(library, sdl.SetHint, "SDL_SetHint") &&
-                          look_up(library, sdl.InitSubSystem, "SDL_InitSubSystem") &&
-                          look_up(library, sdl.QuitSubSystem, "SDL_QuitSubSystem") &&
-                          look_up(library, sdl.OpenAudioDevice, "SDL_OpenAudioDevice") &&
-                          look_up(library, sdl.PauseAudioDevice, "SDL_PauseAudioDevice") &&
-                          look_up(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice") &&
-                          look_up(library, sdl.Quit, "SDL_Quit");
-    if (!complete) {
-        dlclose(library);
-        return false;
-    }
-    look_up(library, sdl.TLSCleanup, "SDL_TLSCleanup");
-    return true;
-}
 
 struct Speaker {
     // Order: `control` before `mutex`. The callback takes only `mutex`, and
@@ -90,8 +49,11 @@ struct Speaker {
     bool stopping = false;             // the opener thread closes everything and ends
 
     // Written by the opener thread only, before `device` is first set.
-    Sdl sdl;
+    const sdl::Library* sdl = nullptr;
     bool loaded = false;
+    // Set before the first tone: SDL's audio is started and ended by the
+    // platform's own thread, the speaker only opens and closes devices.
+    bool hosted = false;
 };
 
 // Never destroyed: the opener thread may still be running when the process
@@ -109,52 +71,30 @@ void fill(void*, Uint8* stream, int length) {
                    now);
 }
 
-// The sound libraries report a missing device on stderr, which is the game's
-// screen; while they load, start and stop, stderr goes to /dev/null.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            dup2(null, STDERR_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
 // Loads SDL the first time, starts its audio and opens a device; 0 if any of
 // it fails.
 SDL_AudioDeviceID start_device(Speaker& s, SDL_AudioSpec& have) {
-    QuietStderr quiet;
-    if (!s.loaded) s.loaded = load(s.sdl);
+    sdl::QuietStderr quiet;
+    if (!s.loaded) {
+        s.sdl = sdl::library();
+        s.loaded = s.sdl != nullptr;
+    }
     if (!s.loaded) return 0;
-    // SDL would otherwise take over SIGINT and SIGTERM, which the terminal
-    // platform handles itself.
-    s.sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    s.sdl.SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ZWERPEL");
-    if (s.sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (!s.hosted) {
+        // SDL would otherwise take over SIGINT and SIGTERM, which the
+        // terminal platform handles itself.
+        s.sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        s.sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ZWERPEL");
+        if (s.sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    }
     SDL_AudioSpec want{};
     want.freq = kWantedRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = kBufferSamples;
     want.callback = fill;
-    const SDL_AudioDeviceID device = s.sdl.OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device == 0) s.sdl.QuitSubSystem(SDL_INIT_AUDIO);
+    const SDL_AudioDeviceID device = s.sdl->OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0 && !s.hosted) s.sdl->QuitSubSystem(SDL_INIT_AUDIO);
     return device;
 }
 
@@ -179,7 +119,7 @@ void open_device(Speaker& s) {
         s.state.device_opened(have.freq, clock::monotonic_ns());
         paused = s.state.paused();
     }
-    s.sdl.PauseAudioDevice(device, paused ? 1 : 0);
+    s.sdl->PauseAudioDevice(device, paused ? 1 : 0);
 }
 
 // Closes the device and stops SDL's audio, whose threads would otherwise
@@ -198,9 +138,9 @@ void close_device(Speaker& s, bool only_if_idle) {
         s.state.device_closed();
     }
     if (device == 0) return;
-    QuietStderr quiet;
-    s.sdl.CloseAudioDevice(device);
-    s.sdl.QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::QuietStderr quiet;
+    s.sdl->CloseAudioDevice(device);
+    if (!s.hosted) s.sdl->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::chrono::steady_clock::time_point at_monotonic(std::int64_t ns) {
@@ -240,11 +180,11 @@ void run_opener() {
     lock.unlock();
     close_device(s, false);
     if (s.loaded) {
-        QuietStderr quiet;
-        s.sdl.Quit();
+        sdl::QuietStderr quiet;
+        if (!s.hosted) s.sdl->Quit();
         // SDL keeps per-thread state (its error text), which a thread that
         // SDL did not create has to release itself.
-        if (s.sdl.TLSCleanup != nullptr) s.sdl.TLSCleanup();
+        if (s.sdl->TLSCleanup != nullptr) s.sdl->TLSCleanup();
     }
 }
 
@@ -281,6 +221,12 @@ void play(const Tone& tone, std::int64_t end_monotonic_ns) {
     }
 }
 
+void use_host_audio() {
+    Speaker& s = the_speaker();
+    std::lock_guard lock(s.mutex);
+    s.hosted = true;
+}
+
 void set_paused(bool paused) {
     Speaker& s = the_speaker();
     std::lock_guard control(s.control);
@@ -292,7 +238,7 @@ void set_paused(bool paused) {
         else s.state.resume(now);
         device = s.device;
     }
-    if (device != 0) s.sdl.PauseAudioDevice(device, paused ? 1 : 0);
+    if (device != 0) s.sdl->PauseAudioDevice(device, paused ? 1 : 0);
 }
 
 void shutdown() {

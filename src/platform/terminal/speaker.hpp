@@ -21,6 +21,12 @@ namespace zwerpel::terminal::speaker {
 // Never blocks on the sound system.
 void play(const Tone& tone, std::int64_t end_monotonic_ns);
 
+// For a platform that runs SDL itself (the window): it starts SDL's audio
+// on its own thread before the first tone and ends SDL after shutdown(), so
+// SDL's subsystems are started from one thread; the speaker then only opens
+// and closes devices. Call before the first play.
+void use_host_audio();
+
 // Stops and resumes the sound where it was (suspension, a terminal too small).
 void set_paused(bool paused);
 

@@ -1,0 +1,67 @@
+#include "platform/window/scaling.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zwerpel::window {
+
+Placement place(int width, int height) {
+    Placement p;
+    p.scale = std::max(1, std::min(width / render::kWidth, height / render::kHeight));
+    // A window smaller than the picture shows its top left part.
+    p.x = std::max(0, (width - render::kWidth * p.scale) / 2);
+    p.y = std::max(0, (height - render::kHeight * p.scale) / 2);
+    return p;
+}
+
+render::Rect scaled(const render::Rect& rect, const Placement& p) {
+    return {p.x + rect.x * p.scale, p.y + rect.y * p.scale, rect.w * p.scale, rect.h * p.scale};
+}
+
+namespace {
+
+void store(std::uint8_t* at, std::uint32_t value, int bytes) {
+    switch (bytes) {
+        case 4: std::memcpy(at, &value, 4); break;
+        case 2: {
+            const auto v = static_cast<std::uint16_t>(value);
+            std::memcpy(at, &v, 2);
+            break;
+        }
+        default: {
+            // Three bytes in the machine's order, as SDL keeps them.
+            std::uint8_t b[4];
+            std::memcpy(b, &value, 4);
+            std::memcpy(at, b, 3);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void copy_scaled(const std::vector<std::uint32_t>& pixels, const render::Rect& rect, const Placement& p,
+                 const ColourMap& colours, const Target& target) {
+    const render::Rect out = scaled(rect, p);
+    const int x0 = std::max(out.x, 0);
+    const int x1 = std::min(out.x + out.w, target.width);
+    const int y0 = std::max(out.y, 0);
+    const int y1 = std::min(out.y + out.h, target.height);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int bytes = target.bytes_per_pixel;
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = target.pixels + static_cast<std::size_t>(y) * target.pitch;
+        const int source_y = (y - p.y) / p.scale;
+        // The rows of one picture row are the same: build the first, copy it.
+        if (y > y0 && source_y == (y - 1 - p.y) / p.scale) {
+            std::memcpy(row + x0 * bytes, row - target.pitch + x0 * bytes, static_cast<std::size_t>(x1 - x0) * bytes);
+            continue;
+        }
+        const std::uint32_t* source = pixels.data() + static_cast<std::size_t>(source_y) * render::kWidth;
+        for (int x = x0; x < x1; ++x) {
+            store(row + x * bytes, colours[colour_index(source[(x - p.x) / p.scale])], bytes);
+        }
+    }
+}
+
+}  // namespace zwerpel::window
