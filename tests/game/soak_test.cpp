@@ -1,6 +1,6 @@
-// Thousands of whole games with random boards and random row keys at random
-// moments, checking after every tick that the board, the counters, the movers
-// and the screen still agree.
+// Thousands of whole games of play_game with random boards and random row
+// keys at random moments, checking after every tick that the board, the
+// counters, the movers and the screen still agree.
 //
 // The checks are incremental: between two ticks only the snake's cells, the
 // monster's cells and the 23 deflectors may change, so those are checked one
@@ -41,65 +41,69 @@ public:
                     deflectors_.push_back({column, static_cast<std::int16_t>(row)});
     }
 
-    // Mirrors play_game step by step, with the checks between the ticks. It
-    // stops at the end of the fifth turn: game_over, which waits for a key and
-    // goes on to the high scores, is tested on its own.
+    // One game of the program's own play_game, checked through its observer
+    // between the ticks, from the first board to the key after "Spel over".
     void play_one_game() {
-        headless::reset(static_cast<std::int64_t>(random_() % 86'000'000'000'000ull));
-        init_screen();
-        PlayerScores = {};
+        fresh_start(static_cast<std::int64_t>(random_() % 86'000'000'000'000ull));
+        randomize(timer());  // as the program seeds itself at start-up
         eaten_ = 0;
         cleared_ = 0;
-        draw_game_screen();
-        Turn = 1;
-        TurnEnd next = TurnEnd::NewBoard;
-        for (;;) {
-            if (next == TurnEnd::NewBoard) {
-                build_board();
-                if (random_() % 3 == 0) thin_out();
-            }
-            const int dots_before = count_dots();
-            start_turn();
-            eaten_ += dots_before - count_dots();
-            check_whole_field();
-            if (failed_) return;
-            ++figures.turns;
-            if (!play_turn()) return;
-            if (DotsLeft <= 0) {
-                ++cleared_;
-                ++figures.boards_cleared;
-            }
-            next = end_turn();
-            check_status_box();
-            if (::testing::Test::HasFatalFailure()) return;
-            if (next == TurnEnd::Quit) {
-                ++figures.broken_off;
-                return;
-            }
-            if (next == TurnEnd::GameOver) break;
+        observe_game([this](GameMoment moment, TurnEnd next) {
+            on_moment(moment, next);
+            if (failed_) throw CheckFailed{};
+        });
+        TurnEnd end = TurnEnd::Quit;
+        try {
+            end = play_game();
+        } catch (const CheckFailed&) {
+            return;
         }
-        ASSERT_EQ(Turn, 6);
-        for (int row = 24; row <= 25; ++row)
-            for (int column = 1; column <= kColumns; ++column) ASSERT_EQ(Screen.at(row, column), Cell{});
-        ++figures.games;
+        observe_game(nullptr);
+        if (end == TurnEnd::Quit)
+            ++figures.broken_off;
+        else
+            ++figures.games;
     }
 
     Figures figures;
     bool failed() const { return failed_; }
 
 private:
-    // Ticks until the turn ends; false when a check failed.
-    bool play_turn() {
-        for (int tick = 1;; ++tick) {
-            press_random_keys();
-            if (tick == kTurnTickLimit) headless::press("\x1b");
-            remember_movers();
-            const int keys_before = headless::keys_pending();
-            const bool ended = game_tick();
-            ++figures.ticks;
-            check_after_tick(headless::keys_pending() != keys_before);
-            if (failed_) return false;
-            if (ended) return true;
+    // Thrown out of play_game once a check has failed.
+    struct CheckFailed {};
+
+    void on_moment(GameMoment moment, TurnEnd next) {
+        switch (moment) {
+            case GameMoment::BoardBuilt:
+                if (random_() % 3 == 0) thin_out();
+                dots_before_turn_ = count_dots();
+                break;
+            case GameMoment::TurnStarted:
+                // The start cell's dot is eaten as the snake appears.
+                eaten_ += dots_before_turn_ - count_dots();
+                check_whole_field();
+                ++figures.turns;
+                tick_in_turn_ = 0;
+                break;
+            case GameMoment::TickDue:
+                press_random_keys();
+                if (++tick_in_turn_ == kTurnTickLimit) headless::press("\x1b");
+                remember_movers();
+                keys_before_tick_ = headless::keys_pending();
+                break;
+            case GameMoment::TickDone:
+                ++figures.ticks;
+                check_after_tick(headless::keys_pending() != keys_before_tick_);
+                break;
+            case GameMoment::TurnEnded:
+                if (next == TurnEnd::NewBoard) {
+                    ++cleared_;
+                    ++figures.boards_cleared;
+                }
+                check_status_box();
+                dots_before_turn_ = count_dots();
+                if (next == TurnEnd::GameOver) check_game_over();
+                break;
         }
     }
 
@@ -254,10 +258,21 @@ private:
         field_copy_ = Playfield;
     }
 
-    static void check_status_box() {
-        ASSERT_EQ(status_text(kDotsColumn), format_using("#####", DotsLeft));
-        ASSERT_EQ(status_text(kScoreColumn), format_using("#####", PlayerScores[1]));
-        ASSERT_NE(status_text(kTurnColumn), "    6");
+    void check_status_box() {
+        if (status_text(kDotsColumn) != format_using("#####", DotsLeft)) fail("dots shown: " + status_text(kDotsColumn));
+        if (status_text(kScoreColumn) != format_using("#####", PlayerScores[1]))
+            fail("score shown: " + status_text(kScoreColumn));
+        if (status_text(kTurnColumn) == "    6") fail("Beurt shows 6");
+    }
+
+    // The fifth turn is lost: Turn counts 6, the message rows are still blank,
+    // and "Druk op een toets" gets its key once its pauses are over.
+    void check_game_over() {
+        if (Turn != 6) fail("game over in turn " + std::to_string(Turn));
+        for (int row = 24; row <= 25; ++row)
+            for (std::int16_t column = 1; column <= kColumns; ++column)
+                if (!(Screen.at(row, column) == Cell{})) fail("row " + std::to_string(row) + " not blank", {column, 0});
+        headless::press(" ", after_seconds(10));
     }
 
     std::mt19937_64 random_;
@@ -268,6 +283,9 @@ private:
     std::array<std::uint32_t, 5> snake_{};
     std::uint32_t monster_ = 0;
     bool failed_ = false;
+    int tick_in_turn_ = 0;
+    int keys_before_tick_ = 0;
+    int dots_before_turn_ = 0;
     int dots_ = 0;
     std::int32_t eaten_ = 0;
     std::int32_t cleared_ = 0;

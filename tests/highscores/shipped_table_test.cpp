@@ -47,15 +47,14 @@ TEST_F(ShippedTableTest, MenuChoiceThreeShowsItAndLeavesTheFileAsItWas) {
     const std::string bytes = read_file(kShipped.string());
     write_file("ZWERPEL.HS", bytes);
     headless::reset(tick_start_ns(5000));
-    const auto at = [](double s) { return headless::now() + static_cast<std::int64_t>(s * 1e9); };
     std::string rank_one_row;
     headless::on_present([&](const ScreenModel&) {
         if (headless::text_at(11, 31, 14) == "HOOGSTE SCORES") rank_one_row = headless::text_at(14, 26, 29);
     });
-    headless::press(" ", at(1));  // title
-    headless::press("3", at(2));  // menu
-    headless::press("a", at(3));  // closes the table
-    headless::press("9", at(4));
+    headless::press(" ", after_seconds(1));  // title
+    headless::press("3", after_seconds(2));  // menu
+    headless::press("a", after_seconds(3));  // closes the table
+    headless::press("9", after_seconds(4));
     EXPECT_THROW(run_program(), headless::ProgramEnded);
     headless::on_present(nullptr);
     EXPECT_EQ(rank_one_row, " 1.  Kees Kronkel         500");
