@@ -1,24 +1,43 @@
-# make play   install what is missing, build, and start the game in its data directory
-# make test   install, build with sanitizers, run every test
-# make bench  build optimised and print the benchmark table
-# make web    build the browser version into build-web/site/ (a static folder)
+# make play       install what is missing, build, and start the game
+# make test       install the test tools too, build with sanitizers, run every test
+# make bench      build optimised and print the benchmark table
+# make install    build and install under PREFIX (/usr/local), staged in DESTDIR if given
+# make uninstall  remove what the last make install put there
+# make deb        build a Debian package, build-deb/zwerpel_VERSION_ARCH.deb
+# make web        build the browser version into build-web/site/ (a static folder)
 # make serve-web  serve build-web/site/ on 127.0.0.1 (PORT=8000; PORT=0: any free port)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/zwerpel
+PREFIX ?= /usr/local
+DESTDIR ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test bench deps build web serve-web clean
+.PHONY: play test bench deps build install uninstall deb web serve-web clean
 
 deps:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh build
 
 build: deps
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
 	@cmake --build build -j $(JOBS) --target zwerpel >build/build.log 2>&1 || { cat build/build.log; exit 1; }
 
+# The game keeps its scores in ZWERPEL.HS of the current folder when there is
+# one, else in ${XDG_DATA_HOME:-~/.local/share}/zwerpel (filled on first start).
 play: build
-	@if [ ! -d "$(DATA_DIR)" ]; then mkdir -p "$(DATA_DIR)" && cp data/ZWERPEL.HS "$(DATA_DIR)/"; fi
-	@cd "$(DATA_DIR)" && exec "$(CURDIR)/build/zwerpel"
+	@exec ./build/zwerpel
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install build
+	@echo "Installed under $(DESTDIR)$(PREFIX); make uninstall removes it (list: build/install_manifest.txt)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" ./scripts/uninstall.sh build/install_manifest.txt
+
+deb:
+	@./scripts/install-deps.sh build deb
+	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build build-deb -j $(JOBS) --target zwerpel >build-deb/build.log 2>&1 || { cat build-deb/build.log; exit 1; }
+	@cd build-deb && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@ls build-deb/zwerpel_*.deb
 
 test:
 	@./scripts/install-deps.sh build test
@@ -26,8 +45,9 @@ test:
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZWERPEL_BENCH=ON >/dev/null
+bench:
+	@./scripts/install-deps.sh build bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZWERPEL_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	./bench/run_bench.sh build-bench
 
@@ -43,4 +63,4 @@ serve-web: web
 	@node scripts/serve-web.js build-web/site $(PORT)
 
 clean:
-	rm -rf build build-test build-bench build-web
+	rm -rf build build-test build-bench build-deb build-web

@@ -71,7 +71,9 @@ def fmt(v):
 
 
 def environment(kind, home, disk_file=None):
-    env = {"PATH": "/usr/bin:/bin", "HOME": home, "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+    # The game works in `home`, with or without a table there.
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "TERM": "xterm-256color", "LANG": "C.UTF-8",
+           "ZWERPEL_DATA_DIR": home}
     if kind == "dummy":
         env["SDL_AUDIODRIVER"] = "dummy"
     elif kind == "none":

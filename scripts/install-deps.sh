@@ -1,21 +1,27 @@
 #!/bin/sh
 # Installs the Debian packages that are missing for what is asked:
 #   install-deps.sh build   to build and play (the default)
+#   install-deps.sh deb     + what `make deb` needs
 #   install-deps.sh web     + the browser build (make web)
-#   install-deps.sh test    + the test tools (the browser build among them)
-# As root it runs apt-get; otherwise it prints the command to run.
+#   install-deps.sh test    + the test tools (the package and browser builds among them)
+#   install-deps.sh bench   + the benchmark tools
+# As root it runs apt-get; otherwise it prints the command to run as root.
 set -eu
-build="g++ cmake make pkg-config libncurses-dev libsdl2-dev zlib1g-dev console-data libgtest-dev libbenchmark-dev tmux python3 python3-pyte ncurses-term"
+build="g++ cmake make pkg-config libncurses-dev libsdl2-dev zlib1g-dev console-data"
+deb="dpkg-dev file"
 web="emscripten nodejs console-data"
-test="$web chromium"
+test="$deb $web chromium libgtest-dev tmux python3 python3-pyte ncurses-term locales"
+bench="libbenchmark-dev python3 python3-pyte"
 
 packages=$build
 for set in "${@:-build}"; do
   case $set in
     build) ;;
+    deb) packages="$packages $deb" ;;
     web) packages="$packages $web" ;;
     test) packages="$packages $test" ;;
-    *) echo "install-deps.sh: unknown set \"$set\" (build, web, test)" >&2; exit 2 ;;
+    bench) packages="$packages $bench" ;;
+    *) echo "install-deps.sh: unknown set \"$set\" (build, deb, web, test, bench)" >&2; exit 2 ;;
   esac
 done
 
@@ -25,13 +31,20 @@ for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
+
 if [ "$(id -u)" = 0 ]; then
   echo "Installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
   apt_get="apt-get -o DPkg::Lock::Timeout=300"
+  # shellcheck disable=SC2086
   $apt_get install -y --no-install-recommends $missing || { $apt_get update && $apt_get install -y --no-install-recommends $missing; }
 else
+  command="apt-get update && apt-get install -y --no-install-recommends$missing"
   echo "Missing packages:$missing" >&2
-  echo "Install them with: sudo apt-get install$missing" >&2
+  if command -v sudo >/dev/null 2>&1; then
+    echo "Install them with: sudo sh -c '$command'" >&2
+  else
+    echo "Install them as root with: su -c '$command'" >&2
+  fi
   exit 1
 fi

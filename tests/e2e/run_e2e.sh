@@ -10,137 +10,15 @@ set -u
 BIN=$(realpath "${1:?usage: run_e2e.sh path/to/zwerpel}")
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-SCREEN="python3 $HERE/screen.py"
-command -v tmux >/dev/null || { echo "e2e: tmux is needed" >&2; exit 1; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-e2e.XXXXXX")
-SOCKET="zwerpel-e2e-$$"
-PASSED=0
-FAILED=0
-CAPTURE="$WORK/capture"
-
-tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
-cleanup() {
-    tm kill-server 2>/dev/null
-    rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
-}
-trap cleanup EXIT
-
-cat >"$WORK/tmux.conf" <<'CONF'
-set -g status off
-set -g default-terminal tmux-256color
-set -g history-limit 0
-set -g remain-on-exit off
-CONF
-
-pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
-fail() {
-    FAILED=$((FAILED + 1))
-    echo "  FAIL  $1${2:+: $2}"
-    echo "  ---- screen ----"
-    tm capture-pane -p -t e2e 2>/dev/null | sed 's/^/  | /'
-    echo "  ----------------"
-}
-
-capture() { tm capture-pane -p -e -t e2e >"$CAPTURE"; }
-plain() { tm capture-pane -p -t e2e; }
-
-# wait_for TEXT [SECONDS]: polls the screen until TEXT shows on it.
-wait_for() {
-    local text=$1 limit=${2:-5} end
-    end=$(($(date +%s%N) + limit * 1000000000))
-    while [ "$(date +%s%N)" -lt "$end" ]; do
-        plain | grep -qF -- "$text" && return 0
-        sleep 0.03
-    done
-    return 1
-}
-
-# wait_gone TEXT [SECONDS]: polls until TEXT has left the screen.
-wait_gone() {
-    local text=$1 limit=${2:-5} end
-    end=$(($(date +%s%N) + limit * 1000000000))
-    while [ "$(date +%s%N)" -lt "$end" ]; do
-        plain | grep -qF -- "$text" || return 0
-        sleep 0.03
-    done
-    return 1
-}
-
-# check NAME ROW COL TEXT [FG [BG]] on the last capture.
-check() {
-    local name=$1
-    shift
-    local why
-    if why=$($SCREEN "$CAPTURE" check "$@"); then pass "$name"; else fail "$name" "$why"; fi
-}
-
-keys() { tm send-keys -t e2e "$@"; }
-type_line() { tm send-keys -t e2e -l "$1"; tm send-keys -t e2e Enter; }
-cursor_shown() { [ "$(tm display -p -t e2e '#{cursor_flag}')" = 1 ]; }
-zwerpel_pid() { pgrep -x zwerpel -s "$(ps -o sid= -p "$(tm display -p -t e2e '#{pane_pid}')" | tr -d ' ')" | head -1; }
-
-# A fresh interactive shell with job control in an 80x25 pane.
-start_shell() {
-    tm kill-server 2>/dev/null
-    tm new-session -d -s e2e -x 80 -y 25 \
-        "env -i HOME='$WORK' PATH='$PATH' TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' HISTFILE=/dev/null \
-         ASAN_OPTIONS='${ASAN_OPTIONS:-}' UBSAN_OPTIONS='${UBSAN_OPTIONS:-}' bash --norc --noprofile -i"
-    wait_for '$' 5 || { echo "e2e: the shell did not start" >&2; exit 1; }
-}
-
-# The terminal's modes, without its size (which a test may change meanwhile).
-cat >"$WORK/modes.sh" <<'SCRIPT'
-#!/bin/sh
-stty -a | sed 's/rows [0-9]*; columns [0-9]*;//' >"$1"
-SCRIPT
-chmod +x "$WORK/modes.sh"
-
-# Runs the game straight from the shell, as a person would, in directory $1
-# with the settings that follow (VAR=VALUE), after noting the terminal's
-# modes and marking the shell's screen.
-start_game() {
-    local dir=$1
-    shift
-    type_line "clear; cd '$dir'; '$WORK/modes.sh' '$WORK/stty.before'; echo SHELL-SCHERM; env $* '$BIN'"
-}
-
-wait_game_end() {
-    local end=$(($(date +%s%N) + 5000000000))
-    while [ -n "$(zwerpel_pid)" ] && [ "$(date +%s%N)" -lt "$end" ]; do sleep 0.03; done
-}
-
-# Waits for the game to end, then has the shell show its status and note the modes.
-finish_game() {
-    wait_game_end
-    type_line "echo EXIT=\$?; '$WORK/modes.sh' '$WORK/stty.after'"
-}
-
-# After the game ended with status $2: the shell's screen, modes and cursor are back.
-expect_restored() {
-    local name=$1 status=$2
-    wait_game_end
-    if plain | grep -qF SHELL-SCHERM; then shell_back=yes; else shell_back=""; fi
-    finish_game
-    if wait_for "EXIT=$status" 5; then pass "$name: exit status $status"; else fail "$name: exit status $status"; return; fi
-    if [ -n "$shell_back" ]; then pass "$name: the shell's screen is back"; else fail "$name: the shell's screen is back"; fi
-    if cmp -s "$WORK/stty.before" "$WORK/stty.after"; then pass "$name: stty -a as before"
-    else fail "$name: stty -a as before" "$(diff "$WORK/stty.before" "$WORK/stty.after" | tr '\n' ' ')"; fi
-    if cursor_shown; then pass "$name: cursor visible"; else fail "$name: cursor visible"; fi
-}
-
-to_menu() {
-    wait_for "Druk op de spatiebalk" 5 || { fail "$1: title screen"; return 1; }
-    keys Space
-    wait_for "HOOFDMENU" 3 || { fail "$1: main menu"; return 1; }
-}
+. "$HERE/tmux_lib.sh"
 
 mkdir -p "$WORK/no-scores" "$WORK/scores"
 cp "$ROOT/data/ZWERPEL.HS" "$WORK/scores/"
-START=$(date +%s%N)
 
 echo "title, menu, instructions, high scores without a file, resize, suspend, game"
-start_shell
+# The game in the folder it is started in, whatever the user's data folder.
+start_shell ZWERPEL_DATA_DIR=.
 start_game "$WORK/no-scores"
 if wait_for "Druk op de spatiebalk" 5; then
     capture
@@ -338,14 +216,14 @@ for case in "TERM=dumb|dumb" "TERM=zwerpel-onbekend|onbekend terminaltype" "-u T
     setting=${case%%|*}
     says=${case#*|}
     type_line "clear; env $setting '$BIN'; echo EXIT=\$?"
-    if wait_for "EXIT=" 5 && plain | grep -qF "EXIT=1" && plain | grep -qF "$says" && [ "$(plain | grep -c zwerpel:)" = 1 ]; then
+    if wait_for_line "EXIT=[0-9]+" 5 && plain | grep -qF "EXIT=1" && plain | grep -qF "$says" && [ "$(plain | grep -c zwerpel:)" = 1 ]; then
         pass "start-up: $setting refused with one line"
     else
         fail "start-up: $setting refused with one line"
     fi
 done
 type_line "clear; '$BIN' </dev/null; echo EXIT=\$?"
-if wait_for "EXIT=" 5 && plain | grep -qF "EXIT=1" && plain | grep -qF "terminal"; then pass "start-up: input not a terminal"
+if wait_for_line "EXIT=[0-9]+" 5 && plain | grep -qF "EXIT=1" && plain | grep -qF "terminal"; then pass "start-up: input not a terminal"
 else fail "start-up: input not a terminal"; fi
 
 echo "locale and terminal types"
@@ -355,7 +233,7 @@ if wait_for "Druk op de spatiebalk" 5; then
     check "C locale: box drawing still shown" 20 1 "════" 15 0
     keys Escape
     finish_game
-    wait_for "EXIT=" 5
+    wait_for_line "EXIT=[0-9]+" 5
 else
     fail "C locale: title"
 fi
@@ -387,6 +265,4 @@ else
     fail "80x24: notice"
 fi
 
-ELAPSED=$((($(date +%s%N) - START) / 1000000))
-echo "e2e: $PASSED passed, $FAILED failed in ${ELAPSED} ms"
-[ "$FAILED" -eq 0 ]
+summary e2e

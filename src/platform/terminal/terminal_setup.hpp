@@ -13,8 +13,10 @@ namespace zwerpel::terminal {
 // Touches nothing on the terminal.
 std::optional<std::string> startup_problem();
 
-// Selects the user's locale for characters; when that does not speak UTF-8,
-// a UTF-8 locale if the system has one, else ASCII stand-ins for the glyphs.
+// Selects the user's locale for characters. A UTF-8 locale gets the Unicode
+// glyphs; one that names another character set (LC_ALL, LC_CTYPE or LANG,
+// e.g. nl_NL.ISO-8859-1) the ASCII stand-ins; with none chosen (unset, C,
+// POSIX) a UTF-8 locale is selected if the system has one, else stand-ins.
 GlyphMode choose_locale();
 
 // The capabilities of the terminal ncurses has loaded. `autowrap_off` tells

@@ -1,0 +1,83 @@
+#include "startup/options.hpp"
+
+#include <getopt.h>
+
+#include <cstdio>
+
+#ifndef ZWERPEL_VERSION
+#error "ZWERPEL_VERSION comes from the build"
+#endif
+
+namespace zwerpel::startup {
+
+namespace {
+
+constexpr const char* kUsage = "Gebruik: zwerpel [-h] [-V] [-w | --terminal] [--data-dir MAP]\n";
+
+constexpr const char* kHelp =
+    "Zwerpel: een slang loopt vanzelf over een veld van puntjes en draait op\n"
+    "schuine afbuigers; U klapt de afbuigers van een rij om en ontwijkt het monster.\n"
+    "\n"
+    "  -h, --help          deze hulp tonen\n"
+    "  -V, --version       de versie tonen\n"
+    "  -w, --window        in een eigen venster spelen\n"
+    "      --terminal      in deze terminal spelen (standaard)\n"
+    "      --data-dir MAP  de scores in MAP/ZWERPEL.HS bijhouden\n"
+    "\n"
+    "Toetsen: spatie van titel naar menu; 1 spelen, 2 instrukties, 3 scores,\n"
+    "9 einde; in het spel klappen 1-9, 0 en - de afbuigers van rij 1-11 om;\n"
+    "Esc breekt af.\n"
+    "\n"
+    "Scores: ZWERPEL.HS in de huidige map; staat die daar niet, dan in\n"
+    "${XDG_DATA_HOME:-~/.local/share}/zwerpel, bij de eerste start gevuld met de\n"
+    "meegeleverde tabel. ZWERPEL_DATA_DIR werkt als --data-dir.\n"
+    "Het scherm moet minstens 80 x 25 zijn; zie man 6 zwerpel.\n";
+
+enum LongOnly { kTerminal = 256, kDataDir };
+
+}  // namespace
+
+std::optional<int> parse_options(int argc, char** argv, Options& options) {
+    static const option kLong[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"window", no_argument, nullptr, 'w'},
+        {"terminal", no_argument, nullptr, kTerminal},
+        {"data-dir", required_argument, nullptr, kDataDir},
+        {nullptr, 0, nullptr, 0},
+    };
+    optind = 1;
+    for (;;) {
+        const int option = getopt_long(argc, argv, "hVw", kLong, nullptr);
+        if (option == -1) break;
+        switch (option) {
+            case 'h':
+                std::fputs(kUsage, stdout);
+                std::fputs(kHelp, stdout);
+                return 0;
+            case 'V':
+                std::puts("zwerpel " ZWERPEL_VERSION);
+                return 0;
+            case 'w':
+                options.front_end = FrontEnd::Window;
+                break;
+            case kTerminal:
+                options.front_end = FrontEnd::Terminal;
+                break;
+            case kDataDir:
+                options.data_dir = optarg;
+                break;
+            default:  // getopt_long has named the option on stderr
+                std::fputs(kUsage, stderr);
+                return 2;
+        }
+    }
+    if (optind < argc) {
+        std::fprintf(stderr, "zwerpel: onverwacht argument \"%s\"\n", argv[optind]);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace zwerpel::startup

@@ -1,0 +1,23 @@
+// The command line: which front end, which data folder, or help and version.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zwerpel::startup {
+
+enum class FrontEnd { Automatic, Terminal, Window };
+
+struct Options {
+    FrontEnd front_end = FrontEnd::Automatic;
+    // From --data-dir.
+    std::optional<std::string> data_dir;
+};
+
+// Reads argv into `options`. For --help and --version it prints the text on
+// stdout and returns 0; for an unknown option or a stray argument it prints
+// the usage on stderr and returns 2. Returns nothing when the game should
+// start. Touches nothing but stdout and stderr.
+std::optional<int> parse_options(int argc, char** argv, Options& options);
+
+}  // namespace zwerpel::startup

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The program as a player starts it: the options, which folder's ZWERPEL.HS
+# it keeps the scores in (with HOME and XDG_DATA_HOME of its own per case),
+# and an 8-bit locale. Real binary, tmux pane of 80x25.
+#
+#   tests/e2e/startup_e2e.sh path/to/zwerpel VERSION
+set -u
+
+BIN=$(realpath "${1:?usage: startup_e2e.sh path/to/zwerpel VERSION}")
+VERSION=${2:?usage: startup_e2e.sh path/to/zwerpel VERSION}
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+SHIPPED="$ROOT/data/ZWERPEL.HS"
+
+. "$HERE/tmux_lib.sh"
+
+# A table of our own: the shipped one with another name at rank 1.
+own_table() {
+    mkdir -p "$1"
+    cp "$SHIPPED" "$1/ZWERPEL.HS"
+    printf 'Eigen Tabel    ' | dd of="$1/ZWERPEL.HS" bs=1 seek=0 conv=notrunc status=none
+}
+
+echo "options"
+for option in --help -h; do
+    out=$("$BIN" "$option" 2>"$WORK/err")
+    status=$?
+    if [ "$status" = 0 ] && [ ! -s "$WORK/err" ] && grep -q "^Gebruik: zwerpel" <<<"$out" \
+        && grep -q -- "--data-dir MAP" <<<"$out" && grep -q -- "--version" <<<"$out" \
+        && grep -qF 'XDG_DATA_HOME:-~/.local/share}/zwerpel' <<<"$out" && grep -q "Esc" <<<"$out"; then
+        pass "$option: usage, keys and score folder on stdout, exit 0"
+    else
+        fail "$option: usage, keys and score folder on stdout, exit 0" "exit $status: $(head -c 300 <<<"$out")"
+    fi
+done
+for option in --version -V; do
+    out=$("$BIN" "$option" 2>"$WORK/err")
+    status=$?
+    if [ "$status" = 0 ] && [ "$out" = "zwerpel $VERSION" ] && [ ! -s "$WORK/err" ]; then pass "$option: zwerpel $VERSION"
+    else fail "$option: zwerpel $VERSION" "exit $status, \"$out\""; fi
+done
+
+# A start that cannot go on, in the terminal: its status, one message on
+# stderr, and nothing on the screen, in the terminal modes or the screen mode.
+start_shell
+mkdir -p "$WORK/plain"
+for case in "--bogus|2|unrecognized option" "-x|2|invalid option" "stray|2|onverwacht argument" \
+    "--data-dir|2|requires an argument" "--data-dir $WORK/missing|1|kan de map \"$WORK/missing\" niet openen"; do
+    args=${case%%|*}
+    rest=${case#*|}
+    expected=${rest%%|*}
+    says=${rest#*|}
+    rm -f "$WORK/err"
+    type_line "clear; cd '$WORK/plain'; '$WORK/modes.sh' '$WORK/stty.before'; echo VOOR; '$BIN' $args 2>'$WORK/err'; status=\$?; '$WORK/modes.sh' '$WORK/stty.after'; echo EXIT=\$status"
+    name="zwerpel $args"
+    if ! wait_for_line "EXIT=[0-9]+" 5; then fail "$name: ends"; continue; fi
+    screen=$(plain)
+    if grep -qx "EXIT=$expected" <<<"$screen"; then pass "$name: exit $expected"
+    else fail "$name: exit $expected" "$(grep EXIT= <<<"$screen" | tail -1)"; fi
+    if grep -qF -- "$says" "$WORK/err" && { [ "$expected" = 1 ] || grep -q "^Gebruik: zwerpel" "$WORK/err"; } \
+        && [ "$(grep -c . "$WORK/err")" -le 2 ]; then
+        pass "$name: says so on stderr"
+    else
+        fail "$name: says so on stderr" "$(tr '\n' '|' <"$WORK/err")"
+    fi
+    if grep -A1 -x VOOR <<<"$screen" | tail -1 | grep -qx "EXIT=$expected" \
+        && [ "$(tm display -p -t e2e '#{alternate_on}')" = 0 ] && cmp -s "$WORK/stty.before" "$WORK/stty.after" \
+        && [ ! -e "$WORK/.local" ]; then
+        pass "$name: terminal untouched, no folder made"
+    else
+        fail "$name: terminal untouched, no folder made"
+    fi
+done
+
+# One start: the game in DIR with SETTINGS (and after -- its arguments);
+# choice 3 shows EXPECTED (a name of the table, or the missing-file box),
+# then the program is ended from the menu.
+scores_shown() {
+    local name=$1 expected=$2 dir=$3
+    shift 3
+    start_game "$dir" "$@"
+    to_menu "$name" || { keys Escape; finish_game; return; }
+    keys 3
+    if [ "$expected" = box ]; then
+        if wait_for "Bestand niet gevonden" 3; then pass "$name: the missing-file box"
+        else fail "$name: the missing-file box"; fi
+        keys Enter
+    else
+        if wait_for "Druk op een toets" 3 && wait_for "HOOGSTE SCORES" 1 && plain | grep -qF " 1.  $expected"; then
+            pass "$name: the table with \"$expected\" first"
+        else
+            fail "$name: the table with \"$expected\" first"
+        fi
+        keys Space
+    fi
+    wait_for "HOOFDMENU" 3 && keys 9
+    finish_game
+    wait_for_line "EXIT=0" 5 || fail "$name: ends with 0 from the menu"
+}
+
+echo "the data folder"
+mkdir -p "$WORK/empty" "$WORK/home-first" "$WORK/home-own" "$WORK/home-xdg" "$WORK/home-named"
+own_table "$WORK/here"
+scores_shown "a table in the current folder" "Eigen Tabel" "$WORK/here" HOME="$WORK/home-own"
+if [ ! -e "$WORK/home-own/.local" ]; then pass "a table in the current folder: no data folder made"
+else fail "a table in the current folder: no data folder made"; fi
+
+scores_shown "first start elsewhere" "Kees Kronkel" "$WORK/empty" HOME="$WORK/home-first"
+folder="$WORK/home-first/.local/share/zwerpel"
+if cmp -s "$folder/ZWERPEL.HS" "$SHIPPED" && [ "$(stat -c %a "$folder")" = 700 ] \
+    && [ "$(find "$folder" -mindepth 1 | wc -l)" = 1 ] && [ ! -e "$WORK/empty/ZWERPEL.HS" ]; then
+    pass "first start: ~/.local/share/zwerpel made (700) with the shipped table alone"
+else
+    fail "first start: ~/.local/share/zwerpel made (700) with the shipped table alone" "$(ls -la "$folder" 2>&1 | tr '\n' '|')"
+fi
+own_table "$folder"
+scores_shown "a later start" "Eigen Tabel" "$WORK/empty" HOME="$WORK/home-first"
+rm "$folder/ZWERPEL.HS"
+scores_shown "a data folder whose table was removed" box "$WORK/empty" HOME="$WORK/home-first"
+if [ ! -e "$folder/ZWERPEL.HS" ]; then pass "a removed table: not put back"; else fail "a removed table: not put back"; fi
+
+scores_shown "XDG_DATA_HOME" "Kees Kronkel" "$WORK/empty" HOME="$WORK/home-xdg" XDG_DATA_HOME="$WORK/xdg/data"
+if cmp -s "$WORK/xdg/data/zwerpel/ZWERPEL.HS" "$SHIPPED" && [ ! -e "$WORK/home-xdg/.local" ]; then
+    pass "XDG_DATA_HOME: its zwerpel folder seeded, HOME untouched"
+else
+    fail "XDG_DATA_HOME: its zwerpel folder seeded, HOME untouched"
+fi
+scores_shown "a relative XDG_DATA_HOME" "Kees Kronkel" "$WORK/empty" HOME="$WORK/home-xdg" XDG_DATA_HOME=xdg-relative
+if [ -f "$WORK/home-xdg/.local/share/zwerpel/ZWERPEL.HS" ] && [ ! -e "$WORK/empty/xdg-relative" ]; then
+    pass "a relative XDG_DATA_HOME: ignored for ~/.local/share"
+else
+    fail "a relative XDG_DATA_HOME: ignored for ~/.local/share"
+fi
+
+scores_shown "--data-dir on an empty folder" box "$WORK/here" HOME="$WORK/home-named" -- --data-dir "$WORK/empty"
+scores_shown "ZWERPEL_DATA_DIR" "Eigen Tabel" "$WORK/empty" HOME="$WORK/home-named" ZWERPEL_DATA_DIR="$WORK/here"
+scores_shown "--data-dir over ZWERPEL_DATA_DIR" box "$WORK/here" HOME="$WORK/home-named" \
+    ZWERPEL_DATA_DIR="$WORK/here" -- --data-dir "$WORK/empty"
+if [ -z "$(ls -A "$WORK/empty")" ] && [ ! -e "$WORK/home-named/.local" ]; then
+    pass "a named folder: used as it is, nothing made"
+else
+    fail "a named folder: used as it is, nothing made"
+fi
+
+echo "an 8-bit locale"
+mkdir -p "$WORK/locales"
+if localedef -i nl_NL -f ISO-8859-1 "$WORK/locales/nl_NL.ISO-8859-1" 2>"$WORK/localedef.log" \
+    && [ "$(LOCPATH="$WORK/locales" LC_ALL=nl_NL.ISO-8859-1 locale charmap 2>/dev/null)" = ISO-8859-1 ]; then
+    start_game "$WORK/empty" LOCPATH="$WORK/locales" LANG=nl_NL.ISO-8859-1 ZWERPEL_DATA_DIR=.
+    if wait_for "Druk op de spatiebalk" 5 && wait_for "[Esc] = Einde" 2; then
+        capture
+        check "ISO-8859-1: double line as =" 20 1 "========================================" 15 0
+        if $SCREEN "$CAPTURE" text 11 15 50 | grep -q "#"; then pass "ISO-8859-1: banner of #"; else fail "ISO-8859-1: banner of #"; fi
+        keys Space
+        if wait_for "HOOFDMENU" 3 && keys 2 && wait_for "INSTRUKTIES" 3; then
+            capture
+            check "ISO-8859-1: accented letter as its plain letter" 16 7 "Op deze manier kunt U de baan van de slang beinvloeden." 15 0
+            if plain | LC_ALL=C grep -q '[^ -~]'; then
+                fail "ISO-8859-1: nothing but ASCII on the screen" "$(plain | LC_ALL=C grep -n '[^ -~]' | head -3)"
+            else
+                pass "ISO-8859-1: nothing but ASCII on the screen"
+            fi
+            keys x
+            wait_for "HOOFDMENU" 3 && keys 9
+        else
+            fail "ISO-8859-1: the instructions"
+        fi
+    else
+        fail "ISO-8859-1: title"
+        keys Escape
+    fi
+    finish_game
+    wait_for_line "EXIT=0" 5 || fail "ISO-8859-1: ends with 0"
+else
+    fail "nl_NL.ISO-8859-1 generated into a folder of this run" "$(head -3 "$WORK/localedef.log")"
+fi
+
+summary startup

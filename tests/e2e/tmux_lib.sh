@@ -1,0 +1,154 @@
+# Shared by the end-to-end scripts: a tmux server of their own, an 80x25 pane
+# with a shell in it, and helpers that type, read the screen and wait for it.
+# Every wait polls the screen with a deadline; nothing sleeps a fixed time.
+#
+# The sourcing script sets BIN (the program) and HERE (this folder) first.
+SCREEN="python3 $HERE/screen.py"
+command -v tmux >/dev/null || { echo "e2e: tmux is needed" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-e2e.XXXXXX")
+SOCKET="zwerpel-e2e-$$"
+PASSED=0
+FAILED=0
+CAPTURE="$WORK/capture"
+
+tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null
+    rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
+}
+trap cleanup EXIT
+
+cat >"$WORK/tmux.conf" <<'CONF'
+set -g status off
+set -g default-terminal tmux-256color
+set -g history-limit 0
+set -g remain-on-exit off
+CONF
+
+pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
+fail() {
+    FAILED=$((FAILED + 1))
+    echo "  FAIL  $1${2:+: $2}"
+    echo "  ---- screen ----"
+    tm capture-pane -p -t e2e 2>/dev/null | sed 's/^/  | /'
+    echo "  ----------------"
+}
+
+capture() { tm capture-pane -p -e -t e2e >"$CAPTURE"; }
+plain() { tm capture-pane -p -t e2e; }
+
+# wait_for TEXT [SECONDS]: polls the screen until TEXT shows on it.
+wait_for() {
+    local text=$1 limit=${2:-5} end
+    end=$(($(date +%s%N) + limit * 1000000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        plain | grep -qF -- "$text" && return 0
+        sleep 0.03
+    done
+    return 1
+}
+
+# wait_for_line REGEX [SECONDS]: polls until a whole line of the screen
+# matches the extended regular expression.
+wait_for_line() {
+    local pattern=$1 limit=${2:-5} end
+    end=$(($(date +%s%N) + limit * 1000000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        plain | grep -qxE -- "$pattern" && return 0
+        sleep 0.03
+    done
+    return 1
+}
+
+# wait_gone TEXT [SECONDS]: polls until TEXT has left the screen.
+wait_gone() {
+    local text=$1 limit=${2:-5} end
+    end=$(($(date +%s%N) + limit * 1000000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        plain | grep -qF -- "$text" || return 0
+        sleep 0.03
+    done
+    return 1
+}
+
+# check NAME ROW COL TEXT [FG [BG]] on the last capture.
+check() {
+    local name=$1
+    shift
+    local why
+    if why=$($SCREEN "$CAPTURE" check "$@"); then pass "$name"; else fail "$name" "$why"; fi
+}
+
+keys() { tm send-keys -t e2e "$@"; }
+type_line() { tm send-keys -t e2e -l "$1"; tm send-keys -t e2e Enter; }
+cursor_shown() { [ "$(tm display -p -t e2e '#{cursor_flag}')" = 1 ]; }
+zwerpel_pid() { pgrep -x zwerpel -s "$(ps -o sid= -p "$(tm display -p -t e2e '#{pane_pid}')" | tr -d ' ')" | head -1; }
+
+# A fresh interactive shell with job control in an 80x25 pane, with the
+# settings that follow (VAR=VALUE) in its environment.
+start_shell() {
+    tm kill-server 2>/dev/null
+    tm new-session -d -s e2e -x 80 -y 25 \
+        "env -i HOME='$WORK' PATH='$PATH' TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' HISTFILE=/dev/null \
+         ASAN_OPTIONS='${ASAN_OPTIONS:-}' UBSAN_OPTIONS='${UBSAN_OPTIONS:-}' $* bash --norc --noprofile -i"
+    wait_for '$' 5 || { echo "e2e: the shell did not start" >&2; exit 1; }
+}
+
+# The terminal's modes, without its size (which a test may change meanwhile).
+cat >"$WORK/modes.sh" <<'SCRIPT'
+#!/bin/sh
+stty -a | sed 's/rows [0-9]*; columns [0-9]*;//' >"$1"
+SCRIPT
+chmod +x "$WORK/modes.sh"
+
+# Runs the game straight from the shell, as a person would, in directory $1
+# with the settings that follow (VAR=VALUE) and, after a --, the program's
+# arguments, after noting the terminal's modes and marking the shell's screen.
+start_game() {
+    local dir=$1 settings=""
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do settings="$settings $1"; shift; done
+    [ $# -gt 0 ] && shift
+    type_line "clear; cd '$dir'; '$WORK/modes.sh' '$WORK/stty.before'; echo SHELL-SCHERM; env $settings '$BIN' $*"
+}
+
+wait_game_end() {
+    local end=$(($(date +%s%N) + 5000000000))
+    while [ -n "$(zwerpel_pid)" ] && [ "$(date +%s%N)" -lt "$end" ]; do sleep 0.03; done
+}
+
+# Waits for the game to end, then has the shell note the modes and show its status.
+finish_game() {
+    wait_game_end
+    # The modes are noted before the status shows, so that a wait for the
+    # status also waits for them.
+    type_line "status=\$?; '$WORK/modes.sh' '$WORK/stty.after'; echo EXIT=\$status"
+}
+
+# After the game ended with status $2: the shell's screen, modes and cursor are back.
+expect_restored() {
+    local name=$1 status=$2
+    wait_game_end
+    if plain | grep -qF SHELL-SCHERM; then shell_back=yes; else shell_back=""; fi
+    finish_game
+    if wait_for "EXIT=$status" 5; then pass "$name: exit status $status"; else fail "$name: exit status $status"; return; fi
+    if [ -n "$shell_back" ]; then pass "$name: the shell's screen is back"; else fail "$name: the shell's screen is back"; fi
+    if cmp -s "$WORK/stty.before" "$WORK/stty.after"; then pass "$name: stty -a as before"
+    else fail "$name: stty -a as before" "$(diff "$WORK/stty.before" "$WORK/stty.after" | tr '\n' ' ')"; fi
+    if cursor_shown; then pass "$name: cursor visible"; else fail "$name: cursor visible"; fi
+}
+
+to_menu() {
+    wait_for "Druk op de spatiebalk" 5 || { fail "$1: title screen"; return 1; }
+    keys Space
+    wait_for "HOOFDMENU" 3 || { fail "$1: main menu"; return 1; }
+}
+
+
+# summary: the closing line, and the status for ctest.
+summary() {
+    echo "$1: $PASSED passed, $FAILED failed in $((($(date +%s%N) - START) / 1000000)) ms"
+    [ "$FAILED" -eq 0 ]
+}
+START=$(date +%s%N)
