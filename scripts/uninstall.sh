@@ -1,0 +1,19 @@
+#!/bin/sh
+# Removes what one `cmake --install` put in place, from its install manifest,
+# under DESTDIR when that is set as it was for the install; then the folders
+# of this program (named zwerpel) once they are empty. Shared folders stay.
+#   uninstall.sh build/install_manifest.txt
+set -eu
+manifest=${1:?usage: uninstall.sh INSTALL_MANIFEST}
+[ -f "$manifest" ] || { echo "nothing to uninstall: $manifest is missing" >&2; exit 1; }
+destdir=${DESTDIR:-}
+count=0
+while IFS= read -r file || [ -n "$file" ]; do
+  [ -n "$file" ] || continue
+  rm -f -- "$destdir$file"
+  count=$((count + 1))
+done <"$manifest"
+sed 's|/[^/]*$||' "$manifest" | sort -ru | grep '/zwerpel$' | while IFS= read -r folder; do
+  [ ! -d "$destdir$folder" ] || rmdir --ignore-fail-on-non-empty -- "$destdir$folder"
+done
+echo "Removed the $count files of $manifest${destdir:+ under $destdir}"
