@@ -114,6 +114,19 @@ public:
         ioctl(master_, TIOCSWINSZ, &size);
     }
 
+    // From now on nothing reads what the child sends, as a stopped terminal
+    // emulator would, and the terminal's buffer is filled until it takes no
+    // more: the child's next write finds no room.
+    void stop_reading_and_fill() {
+        reading_ = false;
+        const int fd = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return;
+        const std::string block(4096, '#');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+
     // The terminal's modes as the shell would find them now.
     termios modes() const {
         termios t{};
@@ -161,7 +174,7 @@ private:
     void drain() {
         char buffer[8192];
         ssize_t n = 0;
-        while ((n = read(master_, buffer, sizeof buffer)) > 0) output_.append(buffer, static_cast<std::size_t>(n));
+        while (reading_ && (n = read(master_, buffer, sizeof buffer)) > 0) output_.append(buffer, static_cast<std::size_t>(n));
         while ((n = read(report_, buffer, sizeof buffer)) > 0) reports_.append(buffer, static_cast<std::size_t>(n));
         while ((n = read(err_, buffer, sizeof buffer)) > 0) errors_.append(buffer, static_cast<std::size_t>(n));
     }
@@ -199,6 +212,7 @@ private:
     int master_ = -1, slave_ = -1, report_ = -1, control_ = -1, err_ = -1;
     pid_t pid_ = -1;
     bool exited_ = false;
+    bool reading_ = true;
     int status_ = 0;
     std::string output_, reports_, errors_;
 };

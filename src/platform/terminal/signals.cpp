@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/terminal/output.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
@@ -177,13 +179,7 @@ void disarm_crash_restore() { RestoreArmed = 0; }
 void crash_restore() {
     if (RestoreArmed == 0) return;
     RestoreArmed = 0;
-    std::size_t done = 0;
-    while (done < RestoreLength) {
-        const ssize_t n = write(RestoreFd, RestoreBytes + done, RestoreLength - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
-    }
+    output::write_bounded(RestoreFd, std::string_view(RestoreBytes, RestoreLength), output::kRestoreLimitNs);
     // From the background tcsetattr would stop the process instead.
     sigset_t block;
     sigemptyset(&block);

@@ -43,7 +43,9 @@ void stop_process();
 // Copied into storage the handler can use.
 void arm_crash_restore(int fd, std::string_view bytes, int tty_fd, const termios& modes);
 void disarm_crash_restore();
-// The crash path's restore; async-signal-safe, does nothing once done or disarmed.
+// The crash path's restore; async-signal-safe, does nothing once done or
+// disarmed. `fd` should not block: the bytes get a bounded time
+// (output::kRestoreLimitNs) and the modes are set without waiting for output.
 void crash_restore();
 
 }  // namespace zwerpel::terminal::signals

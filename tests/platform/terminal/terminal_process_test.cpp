@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <memory>
 
 #include "console/platform.hpp"
 #include "support/pty_child.hpp"
@@ -140,6 +142,34 @@ TEST(TerminalSignals, ACrashRestoresTheTerminalBeforeDying) {
     }
 }
 
+TEST(TerminalSignals, ATerminalThatStopsReadingCannotKeepTheProgramFromEnding) {
+    // An ending signal, and a crash, each while every write finds the
+    // terminal full.
+    for (const int sig : {SIGTERM, SIGABRT}) {
+        PtyChild child({}, [](const ChildLine& line) {
+            open_and_show(line, "VOL");
+            // A program that keeps drawing: every frame changes every cell.
+            ScreenModel model;
+            for (int frame = 0;; ++frame) {
+                for (auto& row : model.cells)
+                    for (Cell& cell : row) cell = Cell{static_cast<std::uint8_t>('A' + frame % 26), 7, 0, false};
+                platform::present(model);
+                platform::sleep_until(platform::now_ns() + 2'000'000);
+            }
+        });
+        ASSERT_TRUE(child.wait_for_report("ready")) << child.errors();
+        ASSERT_TRUE(child.wait_for_output("VOL"));
+        child.stop_reading_and_fill();
+        kill(child.pid(), sig);
+        // A generous deadline for the end to come, not a measure of speed.
+        const int status = child.wait_exit(1000);
+        ASSERT_NE(status, -1) << strsignal(sig) << ": still running while the terminal does not read";
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(sig) << " status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig) << "a shell reports " << 128 + sig;
+        EXPECT_TRUE(shell_modes(child.modes())) << strsignal(sig) << ": echo and line editing are back";
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(TerminalSignals, ASanitizerReportRestoresTheTerminalAndIsShownAgain) {
     PtyChild child({}, [](const ChildLine& line) {
@@ -236,9 +266,12 @@ TEST(TerminalSize, ASmallTerminalIsAskedToGrowThenShowsANoticeAndHoldsTheWaits) 
     EXPECT_TRUE(WIFEXITED(child.wait_exit()));
 }
 
-// A copy of xterm-256color without the blink attribute, in a private terminfo directory.
+// A copy of xterm-256color without the blink attribute, in a terminfo
+// directory of this run's own.
 std::string terminfo_without_blink() {
-    const std::string dir = ::testing::TempDir() + "zwerpel-terminfo";
+    std::string pattern = ::testing::TempDir() + "zwerpel-terminfo-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    const std::string dir = pattern;
     const std::string command = "infocmp -x xterm-256color | sed 's/^xterm-256color|/zwerpel-noblink|/; s/blink=[^,]*, //' | tic -x -o '" +
                                 dir + "' - 2>/dev/null";
     return std::system(command.c_str()) == 0 ? dir : std::string{};
@@ -252,6 +285,8 @@ TEST(TerminalBlink, WithoutABlinkAttributeTheWaitsBlinkTheCells) {
     };
     const std::string terminfo = terminfo_without_blink();
     ASSERT_FALSE(terminfo.empty()) << "infocmp and tic (ncurses-bin) are needed";
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> remove_after(
+        &terminfo, [](const std::string* dir) { std::filesystem::remove_all(*dir); });
     for (const Case c : {Case{"zwerpel-noblink", true, true}, Case{"xterm-256color", false, false}}) {
         ChildOptions options;
         options.env = {{"TERM", c.term}, {"LC_ALL", "C.UTF-8"}};

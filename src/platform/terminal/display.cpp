@@ -1,0 +1,106 @@
+#include "platform/terminal/display.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/terminal/clock.hpp"
+#include "platform/terminal/events.hpp"
+#include "platform/terminal/output.hpp"
+#include "platform/terminal/terminal_setup.hpp"
+
+namespace zwerpel::terminal::display {
+
+namespace {
+
+// The PC blinks text 16 frames on, 16 off, at 70 frames a second.
+constexpr std::int64_t kBlinkHalfPeriodNs = 228'571'429;
+
+bool Active = false;
+std::string Rmam;
+Renderer Drawing;
+std::string Enter;
+std::string Leave;
+ScreenModel Last;  // the screen as last presented, for every redraw
+bool HaveLast = false;
+bool LastBlinks = false;
+bool TooSmall = false;
+
+bool blink_visible() { return (clock::monotonic_ns() / kBlinkHalfPeriodNs) % 2 == 0; }
+
+std::vector<std::string> small_notice(int rows, int columns) {
+    return {"Maak het venster minstens 80 x 25 groot", "(nu " + std::to_string(columns) + " x " + std::to_string(rows) + ")"};
+}
+
+}  // namespace
+
+void open(GlyphMode glyphs) {
+    const std::string rmam = terminal_string("rmam");
+    const std::string smam = terminal_string("smam");
+    const bool autowrap_off = !rmam.empty() && !smam.empty();
+    const TermCaps caps = load_caps(autowrap_off);
+    Enter = terminal_string("smcup") + terminal_string("smkx") + (autowrap_off ? rmam : "");
+    Leave = caps.sgr0 + caps.clear + caps.cnorm + (autowrap_off ? smam : "") + terminal_string("rmkx") +
+            terminal_string("rmcup");
+    Rmam = autowrap_off ? rmam : "";
+    Drawing = Renderer(caps, glyphs, kRows, kColumns);
+}
+
+void begin() {
+    Active = true;
+    output::write_all(Rmam);
+    fit_to_size();
+}
+
+void close() {
+    Active = false;
+    if (TooSmall) events::release_time();
+    TooSmall = false;
+}
+
+const std::string& enter_bytes() { return Enter; }
+const std::string& leave_bytes() { return Leave; }
+
+void remember(const ScreenModel& screen) {
+    Last = screen;
+    HaveLast = true;
+    LastBlinks = false;
+    for (const auto& row : screen.cells)
+        for (const Cell& cell : row) LastBlinks = LastBlinks || cell.blink;
+}
+
+void draw() {
+    if (!Active || TooSmall || !HaveLast) return;
+    output::write_all(Drawing.update(Last, blink_visible()));
+}
+
+// Redraws everything, since a resize may have moved or wrapped what was on
+// the terminal.
+void fit_to_size() {
+    winsize size{};
+    int rows = kRows;
+    int columns = kColumns;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        rows = size.ws_row;
+        columns = size.ws_col;
+    }
+    Drawing.set_size(rows, columns);
+    const bool small = rows < kRows || columns < kColumns;
+    if (small && !TooSmall) events::hold_time();
+    if (!small && TooSmall) events::release_time();
+    TooSmall = small;
+    Drawing.invalidate();
+    if (small) output::write_all(Drawing.notice(small_notice(rows, columns)));
+    else draw();
+}
+
+bool too_small() { return TooSmall; }
+
+bool blinking_by_hand() { return Active && !TooSmall && LastBlinks && Drawing.emulates_blink(); }
+
+std::int64_t next_blink_change() {
+    return (clock::monotonic_ns() / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
+}
+
+}  // namespace zwerpel::terminal::display
