@@ -94,7 +94,7 @@ std::optional<KeyString> key_from_character(char32_t ch) {
     // Ctrl+@ (and Ctrl+Space) is the one control key the PC reports as a scan code.
     if (ch == 0) return extended_key(pc::CtrlAt);
     // Terminals send DEL for the Backspace key; the PC's Backspace is 8.
-    if (ch == 127) return KeyString(1, '\b');
+    if (ch == 127) return KeyString(1, static_cast<char>(ascii::Backspace));
     // Control codes (Enter 13, Tab 9, Esc 27, Ctrl+letter 1-26) and ASCII pass as they are.
     if (ch < 127) return KeyString(1, static_cast<char>(ch));
     // Other characters arrive as Unicode; the program knows them by their code
@@ -105,8 +105,8 @@ std::optional<KeyString> key_from_character(char32_t ch) {
 }
 
 std::optional<KeyString> key_from_keycode(int code, std::string_view name) {
-    if (code == KEY_BACKSPACE) return KeyString(1, '\b');
-    if (code == KEY_ENTER) return KeyString(1, '\r');
+    if (code == KEY_BACKSPACE) return KeyString(1, static_cast<char>(ascii::Backspace));
+    if (code == KEY_ENTER) return KeyString(1, static_cast<char>(ascii::Enter));
     for (const KeyScan& key : kPlainKeys)
         if (key.code == code) return extended_key(key.scan);
     if (code >= KEY_F(1) && code <= KEY_F(60)) return function_key(code - KEY_F0);

@@ -51,10 +51,10 @@ std::optional<KeyString> key_from_keydown(SDL_Keycode key, unsigned modifiers) {
     const bool shift = (modifiers & KMOD_SHIFT) != 0;
     switch (key) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return character('\r');
-        case SDLK_BACKSPACE: return character('\b');
-        case SDLK_ESCAPE: return character(27);
-        case SDLK_TAB: return shift ? extended_key(scan::ShiftTab) : character('\t');
+        case SDLK_KP_ENTER: return character(ascii::Enter);
+        case SDLK_BACKSPACE: return character(ascii::Backspace);
+        case SDLK_ESCAPE: return character(ascii::Esc);
+        case SDLK_TAB: return shift ? extended_key(scan::ShiftTab) : character(ascii::Tab);
         case SDLK_F12: return extended_key(kF12);
         default: break;
     }
