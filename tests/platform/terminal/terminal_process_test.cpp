@@ -373,5 +373,38 @@ TEST(TerminalKeys, EscapeSequencesArriveAsPcKeys) {
     }
 }
 
+TEST(TerminalKeys, KeysTypedDuringAWaitAllArriveInOrderAfterIt) {
+    PtyChild child({}, [](const ChildLine& line) {
+        open_and_show(line, "TYPE");
+        for (;;) {
+            // Keys are taken only between waits, so they come while the program sleeps.
+            platform::sleep_until(platform::now_ns() + 200'000'000);
+            std::string taken;
+            KeyString key;
+            while (platform::poll_key(key))
+                taken += key.size() == 1 ? key : "<" + std::to_string(static_cast<unsigned char>(key[1])) + ">";
+            if (!taken.empty()) line.report("keys " + taken);
+        }
+    });
+    ASSERT_TRUE(child.wait_for_report("ready")) << child.errors();
+    // More than the console's buffer holds: which keys to keep is its rule, not the terminal's.
+    std::string letters;
+    for (int i = 0; i < 300; ++i) letters += static_cast<char>('a' + i % 26);
+    child.type(letters + "\033[A" + "\033OP" + "z");
+    const std::string expected = letters + "<72><59>z";
+    std::string got;
+    ASSERT_TRUE(child.pump_until([&] {
+        got.clear();
+        for (std::size_t at = child.reports().find("keys "); at != std::string::npos;
+             at = child.reports().find("keys ", at + 1)) {
+            const std::size_t end = child.reports().find('\n', at);
+            if (end == std::string::npos) break;
+            got += child.reports().substr(at + 5, end - at - 5);
+        }
+        return got.size() >= expected.size();
+    })) << got;
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace
 }  // namespace zwerpel
