@@ -35,8 +35,11 @@ struct Platform {
     // point where time can pass or a key can be read; sends only what changed.
     void (*present)(const ScreenModel& screen);
 
-    // Takes one key that is waiting, in KeyString form. Never blocks.
-    // Returns false when no key is waiting.
+    // Takes one key that is waiting, in KeyString form, oldest first. Never
+    // blocks. Returns false when no key is waiting. The platform drops no
+    // key for want of room: how many keys wait is the console's rule (the
+    // type-ahead buffer, screen.hpp), and the console takes every key the
+    // platform has whenever it looks.
     bool (*poll_key)(KeyString& key);
 
     // Blocks until a key can be taken with poll_key, without spinning.

@@ -381,8 +381,15 @@ TEST(TerminalKeys, KeysTypedDuringAWaitAllArriveInOrderAfterIt) {
             platform::sleep_until(platform::now_ns() + 200'000'000);
             std::string taken;
             KeyString key;
-            while (platform::poll_key(key))
-                taken += key.size() == 1 ? key : "<" + std::to_string(static_cast<unsigned char>(key[1])) + ">";
+            while (platform::poll_key(key)) {
+                if (key.size() == 1) {
+                    taken += key;
+                } else {
+                    taken += '<';
+                    taken += std::to_string(static_cast<unsigned char>(key[1]));
+                    taken += '>';
+                }
+            }
             if (!taken.empty()) line.report("keys " + taken);
         }
     });
