@@ -21,27 +21,25 @@ echo "title, menu, instructions, high scores without a file, resize, suspend, ga
 start_shell ZWERPEL_DATA_DIR=.
 start_game "$WORK/no-scores"
 if wait_for "Druk op de spatiebalk" 5; then
-    capture
     check "title: prompt in white" 24 30 "Druk op de spatiebalk" 15 0
     check "title: Esc hint in light grey" 25 34 "[Esc] = Einde" 7 0
     check "title: double line in white" 20 1 "════════════════════════════════════════" 15 0
     check "title: star pattern in light cyan" 1 1 "   * *   * * *" 11 0
-    if $SCREEN "$CAPTURE" text 11 15 50 | grep -q "█"; then pass "title: banner of blocks"; else fail "title: banner of blocks"; fi
-    if cursor_shown; then fail "title: cursor hidden"; else pass "title: cursor hidden"; fi
+    if screen "$CAPTURE" text 11 15 50 | grep -q "█"; then pass "title: banner of blocks"; else fail "title: banner of blocks"; fi
+    if eventually 3 cursor_hidden; then pass "title: cursor hidden"; else fail "title: cursor hidden"; fi
 else
     fail "title screen"
 fi
 
 keys Space
 if wait_for "HOOFDMENU" 3; then
-    capture
-    check "menu: heading" 11 33 "HOOFDMENU" 15 0
-    check "menu: choices" 14 30 "1. Zwerpel spelen" 15 0
-    check "menu: end choice" 17 30 "9. Einde programma" 15 0
+    check_starry "menu: heading" 11 33 "HOOFDMENU" 15 0
+    check_starry "menu: choices" 14 30 "1. Zwerpel spelen" 15 0
+    check_starry "menu: end choice" 17 30 "9. Einde programma" 15 0
     # A wrong key sounds a tone; without a sound device the sound libraries
     # complain on stderr, which must not reach the screen.
     keys x
-    if wait_for "ALSA" 1 || plain | grep -qiE "audio|sdl|pulse"; then fail "menu: a tone prints nothing on the screen"
+    if PATIENCE=1 wait_for "ALSA" 1 || plain | grep -qiE "audio|sdl|pulse"; then fail "menu: a tone prints nothing on the screen"
     else pass "menu: a tone prints nothing on the screen"; fi
 else
     fail "space to the menu"
@@ -49,9 +47,8 @@ fi
 
 keys 2
 if wait_for "INSTRUKTIES" 3; then
-    capture
-    check "instructions: heading" 8 7 "INSTRUKTIES" 15 0
-    check "instructions: code page 437 letter" 16 7 "Op deze manier kunt U de baan van de slang beïnvloeden." 15 0
+    check_starry "instructions: heading" 8 7 "INSTRUKTIES" 15 0
+    check_starry "instructions: code page 437 letter" 16 7 "Op deze manier kunt U de baan van de slang beïnvloeden." 15 0
     check "instructions: stars stay above" 1 1 "   * *   * * *" 11 0
     keys x
     if wait_for "HOOFDMENU" 3 && wait_gone "INSTRUKTIES" 2; then pass "instructions: a key goes back to the menu"
@@ -62,9 +59,8 @@ fi
 
 keys 3
 if wait_for "Bestand niet gevonden" 3; then
-    capture
-    check "no high-score file: box" 14 25 "╔═══════════════════════════╗" 15 0
-    check "no high-score file: message" 16 25 "║   Bestand niet gevonden   ║" 15 0
+    check_starry "no high-score file: box" 14 25 "╔═══════════════════════════╗" 15 0
+    check_starry "no high-score file: message" 16 25 "║   Bestand niet gevonden   ║" 15 0
     keys Enter
     if wait_gone "Bestand niet gevonden" 3 && wait_for "HOOFDMENU" 3; then pass "no high-score file: a key goes back to the menu"
     else fail "no high-score file: a key goes back to the menu"; fi
@@ -74,7 +70,6 @@ fi
 
 tm resize-window -t e2e -x 60 -y 20
 if wait_for "Maak het venster minstens 80 x 25 groot" 3; then
-    capture
     check "60x20: notice centred" 10 11 "Maak het venster minstens 80 x 25 groot"
     if [ "$(plain | grep -c '[^ ]')" -le 2 ]; then pass "60x20: nothing but the notice"; else fail "60x20: nothing but the notice"; fi
 else
@@ -82,20 +77,18 @@ else
 fi
 tm resize-window -t e2e -x 100 -y 30
 if wait_gone "Maak het venster" 3 && wait_for "HOOFDMENU" 3; then
-    capture
-    check "100x30: menu at the top left" 11 33 "HOOFDMENU" 15 0
-    if why=$($SCREEN "$CAPTURE" blank 26 1 30 100) && why=$($SCREEN "$CAPTURE" blank 1 81 25 100); then
+    check_starry "100x30: menu at the top left" 11 33 "HOOFDMENU" 15 0
+    if eventually 3 capture_shows blank 26 1 30 100 && eventually 3 capture_shows blank 1 81 25 100; then
         pass "100x30: nothing outside 80x25"
     else
-        fail "100x30: nothing outside 80x25" "$why"
+        fail "100x30: nothing outside 80x25" "$WHY"
     fi
 else
     fail "100x30: menu redrawn"
 fi
 tm resize-window -t e2e -x 80 -y 25
 if wait_for "HOOFDMENU" 3; then
-    capture
-    check "back to 80x25: menu whole" 20 33 "Maak Uw keuze" 15 0
+    check_starry "back to 80x25: menu whole" 20 33 "Maak Uw keuze" 15 0
 else
     fail "back to 80x25"
 fi
@@ -106,8 +99,7 @@ if wait_for "Stopped" 3; then
     if plain | grep -qF SHELL-SCHERM; then pass "Ctrl+Z: the shell's screen is back"; else fail "Ctrl+Z: the shell's screen is back"; fi
     type_line "'$WORK/modes.sh' '$WORK/stty.suspended'; fg"
     if wait_for "HOOFDMENU" 3; then
-        capture
-        check "fg: the menu is drawn again" 14 30 "1. Zwerpel spelen" 15 0
+        check_starry "fg: the menu is drawn again" 14 30 "1. Zwerpel spelen" 15 0
     else
         fail "fg: the menu is drawn again"
     fi
@@ -119,7 +111,6 @@ fi
 
 keys 1
 if wait_for "Beurt" 3; then
-    capture
     check "game: title line black on light grey" 1 4 "ZWERPEL" 0 7
     check "game: field box in light cyan" 2 5 "╔═══" 11 0
     check "game: row-key label in light magenta" 6 8 "1" 13 0
@@ -128,17 +119,21 @@ if wait_for "Beurt" 3; then
     # step follows without a pause, so the first frame a terminal can show
     # already has the head one cell on. The start cell stays under the body
     # for four more steps, and every dot eaten is one point.
-    if wait_for "Puntjes :   5" 4; then
-        capture
-        check "game: snake on its start cell" 6 12 "@" 15 0
-        if at=$($SCREEN "$CAPTURE" find "☺" 10) && [ "${at% *}" -ge 12 ] && [ "${at#* }" -ge 60 ]; then
-            pass "game: monster near its start cell, in light green ($at)"
+    if wait_for "Puntjes :   5" 4 && capture; then
+        # However late this capture came, the start cell's dot is eaten (the
+        # cell shows the snake or nothing), the monster is in the field, and
+        # every dot eaten is one point.
+        start_cell=$(screen "$CAPTURE" text 6 12 1)
+        if [ "$start_cell" = "@" ] || [ "$start_cell" = " " ]; then pass "game: the start cell's dot is eaten"
+        else fail "game: the start cell's dot is eaten" "'$start_cell'"; fi
+        if at=$(screen "$CAPTURE" find "☺" 10) && [ "${at% *}" -ge 5 ] && [ "${at% *}" -le 17 ]; then
+            pass "game: monster in the field, in light green ($at)"
         else
-            fail "game: monster near its start cell, in light green" "${at:-nowhere}"
+            fail "game: monster in the field, in light green" "${at:-nowhere}"
         fi
-        dots=$($SCREEN "$CAPTURE" text 22 42 5 | tr -d ' ')
-        score=$($SCREEN "$CAPTURE" text 22 66 5 | tr -d ' ')
-        if [ "$((dots + score))" = 582 ] && [ "$dots" -le 581 ] && [ "$dots" -ge 576 ]; then
+        dots=$(screen "$CAPTURE" text 22 42 5 | tr -d ' ')
+        score=$(screen "$CAPTURE" text 22 66 5 | tr -d ' ')
+        if [ "$((dots + score))" = 582 ] && [ "$dots" -le 581 ]; then
             pass "game: Puntjes counts down from 581 ($dots left, score $score)"
         else
             fail "game: Puntjes counts down from 581" "Puntjes $dots, Score $score"
@@ -150,22 +145,17 @@ if wait_for "Beurt" 3; then
     capture
     cp "$CAPTURE" "$WORK/before-flip"
     keys 9
-    flipped=""
-    end=$(($(date +%s%N) + 2000000000))
-    while [ "$(date +%s%N)" -lt "$end" ]; do
-        capture
-        if why=$($SCREEN "$WORK/before-flip" flipped "$CAPTURE" 14); then flipped=yes; break; fi
-    done
-    if [ -n "$flipped" ]; then pass "game: key 9 flips row 14 and no other"; else fail "game: key 9 flips row 14 and no other" "$why"; fi
+    row_14_flipped() { capture && WHY=$(screen "$WORK/before-flip" flipped "$CAPTURE" 14); }
+    if eventually 2 row_14_flipped; then pass "game: key 9 flips row 14 and no other"
+    else fail "game: key 9 flips row 14 and no other" "$WHY"; fi
     # Resizing in quick succession, through sizes too small and larger.
     for size in "60 20" "100 30" "70 24" "120 40" "79 25" "80 25"; do
         tm resize-window -t e2e -x "${size% *}" -y "${size#* }"
     done
     if wait_gone "Maak het venster" 3 && wait_for "Beurt" 3; then
-        capture
         check "game after resizes: field box whole" 20 5 "╚═══════════════════════════════════════════════════════════════════╝" 11 0
         check "game after resizes: status box whole" 21 3 "╔══════════════════════╦" 12 0
-        dots_then=$($SCREEN "$CAPTURE" text 22 42 5 | tr -d ' ')
+        dots_then=$(screen "$CAPTURE" text 22 42 5 | tr -d ' ')
         if wait_gone "Puntjes :  $(printf "%4s" "$dots_then")" 8; then pass "game after resizes: the snake runs on"
         else fail "game after resizes: the snake runs on"; fi
     else
@@ -185,10 +175,9 @@ start_game "$WORK/scores"
 if to_menu "with a high-score file"; then
     keys 3
     if wait_for "HOOGSTE SCORES" 3 && wait_for "Druk op een toets" 2; then
-        capture
-        check "high scores: heading" 11 31 "HOOGSTE SCORES" 15 0
-        check "high scores: first rank" 14 26 " 1." 15 0
-        check "high scores: sixth rank" 19 26 " 6." 15 0
+        check_starry "high scores: heading" 11 31 "HOOGSTE SCORES" 15 0
+        check_starry "high scores: first rank" 14 26 " 1." 15 0
+        check_starry "high scores: sixth rank" 19 26 " 6." 15 0
         keys Space
         if wait_gone "HOOGSTE SCORES" 3 && wait_for "HOOFDMENU" 3; then pass "high scores: a key goes back"; else fail "high scores: a key goes back"; fi
     else
@@ -215,37 +204,37 @@ echo "start-up checks"
 for case in "TERM=dumb|dumb" "TERM=zwerpel-onbekend|onbekend terminaltype" "-u TERM|TERM is niet gezet"; do
     setting=${case%%|*}
     says=${case#*|}
-    type_line "clear; env $setting '$BIN'; echo EXIT=\$?"
-    if wait_for_line "EXIT=[0-9]+" 5 && plain | grep -qF "EXIT=1" && plain | grep -qF "$says" && [ "$(plain | grep -c zwerpel:)" = 1 ]; then
+    next_run
+    type_line "clear; env $setting '$BIN'; $(exit_mark)"
+    if wait_exit && [ "$(exit_line)" = 1 ] && shows "$says" && [ "$(plain | grep -c zwerpel:)" = 1 ]; then
         pass "start-up: $setting refused with one line"
     else
         fail "start-up: $setting refused with one line"
     fi
 done
-type_line "clear; '$BIN' </dev/null; echo EXIT=\$?"
-if wait_for_line "EXIT=[0-9]+" 5 && plain | grep -qF "EXIT=1" && plain | grep -qF "terminal"; then pass "start-up: input not a terminal"
+next_run
+type_line "clear; '$BIN' </dev/null; $(exit_mark)"
+if wait_exit && [ "$(exit_line)" = 1 ] && shows "terminal"; then pass "start-up: input not a terminal"
 else fail "start-up: input not a terminal"; fi
 
 echo "locale and terminal types"
 start_game "$WORK/no-scores" LC_ALL=C LANG=C
 if wait_for "Druk op de spatiebalk" 5; then
-    capture
     check "C locale: box drawing still shown" 20 1 "════" 15 0
     keys Escape
     finish_game
-    wait_for_line "EXIT=[0-9]+" 5
+    wait_exit
 else
     fail "C locale: title"
 fi
 for term in xterm-256color screen linux; do
     start_game "$WORK/no-scores" "TERM=$term"
     if wait_for "Druk op de spatiebalk" 5; then
-        capture
         check "TERM=$term: prompt in white" 24 30 "Druk op de spatiebalk" 15 0
         check "TERM=$term: stars in light cyan" 1 4 "*" 11 0
         keys Escape
         finish_game
-        if wait_for "EXIT=0" 5; then pass "TERM=$term: Esc ends"; else fail "TERM=$term: Esc ends"; fi
+        if wait_exit && [ "$(exit_line)" = 0 ]; then pass "TERM=$term: Esc ends"; else fail "TERM=$term: Esc ends"; fi
         if cmp -s "$WORK/stty.before" "$WORK/stty.after"; then pass "TERM=$term: stty -a as before"; else fail "TERM=$term: stty -a as before"; fi
     else
         fail "TERM=$term: title"

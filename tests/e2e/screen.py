@@ -5,6 +5,9 @@
   screen.py FILE check ROW COL TEXT [FG [BG]]
         exit 0 if TEXT stands at ROW, COL (1-based) and, when given, its
         non-blank cells have PC colour FG (0-15) and background BG (0-7)
+  screen.py FILE check-starry ROW COL TEXT [FG [BG]]
+        the same on a screen with twinkling stars: a blank of TEXT inside the
+        twinkle area (rows 7-23, columns 1-78) may hold a star
   screen.py FILE blank ROW0 COL0 ROW1 COL1  exit 0 if the area is blank in
                                             the terminal's own colours
   screen.py FILE find CHAR FG                print ROW COL of CHAR in PC colour FG
@@ -79,6 +82,10 @@ def cell(rows, r, c):
     return (" ", -1, -1, False)
 
 
+def in_twinkle_area(r, c):
+    return 7 <= r <= 23 and 1 <= c <= 78
+
+
 def ansi_fg(pc):
     return PC_TO_ANSI[pc] if pc < 8 else 8 + PC_TO_ANSI[pc - 8]
 
@@ -91,12 +98,15 @@ def main():
         r, c, n = map(int, args)
         print("".join(cell(rows, r, c + k)[0] for k in range(n)))
         return 0
-    if command == "check":
+    if command in ("check", "check-starry"):
         r, c, text = int(args[0]), int(args[1]), args[2]
+        starry = command == "check-starry"
         fg = int(args[3]) if len(args) > 3 and args[3] != "-" else None
         bg = int(args[4]) if len(args) > 4 else None
         for k, want in enumerate(text):
             ch, cfg, cbg, _ = cell(rows, r, c + k)
+            if starry and want == " " and ch == "*" and in_twinkle_area(r, c + k):
+                continue
             if ch != want:
                 print(f"row {r} col {c + k}: {ch!r} instead of {want!r}")
                 return 1

@@ -51,19 +51,20 @@ for case in "--bogus|2|unrecognized option" "-x|2|invalid option" "stray|2|onver
     expected=${rest%%|*}
     says=${rest#*|}
     rm -f "$WORK/err"
-    type_line "clear; cd '$WORK/plain'; '$WORK/modes.sh' '$WORK/stty.before'; echo VOOR; '$BIN' $args 2>'$WORK/err'; status=\$?; '$WORK/modes.sh' '$WORK/stty.after'; echo EXIT=\$status"
+    next_run
+    type_line "clear; cd '$WORK/plain'; '$WORK/modes.sh' '$WORK/stty.before'; echo VOOR; '$BIN' $args 2>'$WORK/err'; status=\$?; '$WORK/modes.sh' '$WORK/stty.after'; (exit \$status); $(exit_mark)"
     name="zwerpel $args"
-    if ! wait_for_line "EXIT=[0-9]+" 5; then fail "$name: ends"; continue; fi
-    screen=$(plain)
-    if grep -qx "EXIT=$expected" <<<"$screen"; then pass "$name: exit $expected"
-    else fail "$name: exit $expected" "$(grep EXIT= <<<"$screen" | tail -1)"; fi
+    if ! wait_exit; then fail "$name: ends"; continue; fi
+    shown=$(plain)
+    if [ "$(exit_line)" = "$expected" ]; then pass "$name: exit $expected"
+    else fail "$name: exit $expected" "$(grep EXIT= <<<"$shown" | tail -1)"; fi
     if grep -qF -- "$says" "$WORK/err" && { [ "$expected" = 1 ] || grep -q "^Gebruik: zwerpel" "$WORK/err"; } \
         && [ "$(grep -c . "$WORK/err")" -le 2 ]; then
         pass "$name: says so on stderr"
     else
         fail "$name: says so on stderr" "$(tr '\n' '|' <"$WORK/err")"
     fi
-    if grep -A1 -x VOOR <<<"$screen" | tail -1 | grep -qx "EXIT=$expected" \
+    if grep -A1 -x VOOR <<<"$shown" | tail -1 | grep -qxF "EXIT=$expected (run $RUN)" \
         && [ "$(tm display -p -t e2e '#{alternate_on}')" = 0 ] && cmp -s "$WORK/stty.before" "$WORK/stty.after" \
         && [ ! -e "$WORK/.local" ]; then
         pass "$name: terminal untouched, no folder made"
@@ -86,7 +87,7 @@ scores_shown() {
         else fail "$name: the missing-file box"; fi
         keys Enter
     else
-        if wait_for "Druk op een toets" 3 && wait_for "HOOGSTE SCORES" 1 && plain | grep -qF " 1.  $expected"; then
+        if wait_for_starry " 1.  $expected" 3; then
             pass "$name: the table with \"$expected\" first"
         else
             fail "$name: the table with \"$expected\" first"
@@ -95,7 +96,7 @@ scores_shown() {
     fi
     wait_for "HOOFDMENU" 3 && keys 9
     finish_game
-    wait_for_line "EXIT=0" 5 || fail "$name: ends with 0 from the menu"
+    wait_exit && [ "$(exit_line)" = 0 ] || fail "$name: ends with 0 from the menu"
 }
 
 echo "the data folder"
@@ -148,13 +149,11 @@ if localedef -i nl_NL -f ISO-8859-1 "$WORK/locales/nl_NL.ISO-8859-1" 2>"$WORK/lo
     && [ "$(LOCPATH="$WORK/locales" LC_ALL=nl_NL.ISO-8859-1 locale charmap 2>/dev/null)" = ISO-8859-1 ]; then
     start_game "$WORK/empty" LOCPATH="$WORK/locales" LANG=nl_NL.ISO-8859-1 ZWERPEL_DATA_DIR=.
     if wait_for "Druk op de spatiebalk" 5 && wait_for "[Esc] = Einde" 2; then
-        capture
         check "ISO-8859-1: double line as =" 20 1 "========================================" 15 0
-        if $SCREEN "$CAPTURE" text 11 15 50 | grep -q "#"; then pass "ISO-8859-1: banner of #"; else fail "ISO-8859-1: banner of #"; fi
+        if screen "$CAPTURE" text 11 15 50 | grep -q "#"; then pass "ISO-8859-1: banner of #"; else fail "ISO-8859-1: banner of #"; fi
         keys Space
         if wait_for "HOOFDMENU" 3 && keys 2 && wait_for "INSTRUKTIES" 3; then
-            capture
-            check "ISO-8859-1: accented letter as its plain letter" 16 7 "Op deze manier kunt U de baan van de slang beinvloeden." 15 0
+            check_starry "ISO-8859-1: accented letter as its plain letter" 16 7 "Op deze manier kunt U de baan van de slang beinvloeden." 15 0
             if plain | LC_ALL=C grep -q '[^ -~]'; then
                 fail "ISO-8859-1: nothing but ASCII on the screen" "$(plain | LC_ALL=C grep -n '[^ -~]' | head -3)"
             else
@@ -170,7 +169,7 @@ if localedef -i nl_NL -f ISO-8859-1 "$WORK/locales/nl_NL.ISO-8859-1" 2>"$WORK/lo
         keys Escape
     fi
     finish_game
-    wait_for_line "EXIT=0" 5 || fail "ISO-8859-1: ends with 0"
+    wait_exit && [ "$(exit_line)" = 0 ] || fail "ISO-8859-1: ends with 0"
 else
     fail "nl_NL.ISO-8859-1 generated into a folder of this run" "$(head -3 "$WORK/localedef.log")"
 fi

@@ -1,9 +1,12 @@
 # Shared by the end-to-end scripts: a tmux server of their own, an 80x25 pane
 # with a shell in it, and helpers that type, read the screen and wait for it.
-# Every wait polls the screen with a deadline; nothing sleeps a fixed time.
+# Every wait polls the screen until the whole state it checks is there, with
+# a deadline; nothing sleeps a fixed time. The deadlines only bound a failure,
+# so they are generous (times E2E_PATIENCE): a loaded machine may take seconds
+# to start a sanitizer build.
 #
 # The sourcing script sets BIN (the program) and HERE (this folder) first.
-SCREEN="python3 $HERE/screen.py"
+screen() { python3 "$HERE/screen.py" "$@"; }
 command -v tmux >/dev/null || { echo "e2e: tmux is needed" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-e2e.XXXXXX")
@@ -38,51 +41,73 @@ fail() {
 capture() { tm capture-pane -p -e -t e2e >"$CAPTURE"; }
 plain() { tm capture-pane -p -t e2e; }
 
-# wait_for TEXT [SECONDS]: polls the screen until TEXT shows on it.
-wait_for() {
-    local text=$1 limit=${2:-5} end
-    end=$(($(date +%s%N) + limit * 1000000000))
-    while [ "$(date +%s%N)" -lt "$end" ]; do
-        plain | grep -qF -- "$text" && return 0
+# eventually SECONDS COMMAND...: runs COMMAND until it succeeds; false if it
+# has not within SECONDS (times PATIENCE).
+PATIENCE=${E2E_PATIENCE:-4}
+eventually() {
+    local limit=$1 end
+    shift
+    end=$(($(date +%s%N) + limit * PATIENCE * 1000000000))
+    while :; do
+        "$@" && return 0
+        [ "$(date +%s%N)" -lt "$end" ] || return 1
         sleep 0.03
     done
-    return 1
 }
+shows() { plain | grep -qF -- "$1"; }
+hides() { ! shows "$1"; }
+shows_line() { plain | grep -qxE -- "$1"; }
 
+# wait_for TEXT [SECONDS]: polls the screen until TEXT shows on it.
+wait_for() { eventually "${2:-5}" shows "$1"; }
 # wait_for_line REGEX [SECONDS]: polls until a whole line of the screen
 # matches the extended regular expression.
-wait_for_line() {
-    local pattern=$1 limit=${2:-5} end
-    end=$(($(date +%s%N) + limit * 1000000000))
-    while [ "$(date +%s%N)" -lt "$end" ]; do
-        plain | grep -qxE -- "$pattern" && return 0
-        sleep 0.03
-    done
-    return 1
-}
-
+wait_for_line() { eventually "${2:-5}" shows_line "$1"; }
+# wait_for_starry TEXT [SECONDS]: the same on a screen with twinkling stars,
+# where any blank of TEXT may hold a star.
+shows_starry() { plain | grep -qE -- "$(printf '%s' "$1" | sed 's/[][\.^$*+?(){}|/]/\\&/g; s/ /[ *]/g')"; }
+wait_for_starry() { eventually "${2:-5}" shows_starry "$1"; }
 # wait_gone TEXT [SECONDS]: polls until TEXT has left the screen.
-wait_gone() {
-    local text=$1 limit=${2:-5} end
-    end=$(($(date +%s%N) + limit * 1000000000))
-    while [ "$(date +%s%N)" -lt "$end" ]; do
-        plain | grep -qF -- "$text" || return 0
-        sleep 0.03
-    done
-    return 1
-}
+wait_gone() { eventually "${2:-5}" hides "$1"; }
 
-# check NAME ROW COL TEXT [FG [BG]] on the last capture.
+# Commands whose status a test reads end in `$(exit_mark)`, which echoes
+# "EXIT=<status> (run N)" with a new N each time; so a status line an earlier
+# command left on the screen (or the typed command itself) is never taken
+# for it. next_run starts the count for the next such command.
+RUN=0
+next_run() { RUN=$((RUN + 1)); }
+exit_mark() { printf 'echo "EXIT=$? (run %d)"' "$RUN"; }
+exit_line() { plain | sed -n "s/^EXIT=\([0-9]*\) (run $RUN)\$/\1/p" | tail -1; }
+exited() { [ -n "$(exit_line)" ]; }
+# wait_exit: until the shell has shown the status of the last marked command.
+wait_exit() { eventually 5 exited; }
+
+# check NAME ROW COL TEXT [FG [BG]]: polls fresh captures until TEXT stands
+# there (in those colours). check_starry also lets a blank cell of the
+# twinkle area hold a star, for the screens on which stars twinkle.
+# check_capture looks at the last capture only, for a moment of a game.
+WHY=""
+capture_shows() { capture && WHY=$(screen "$CAPTURE" "$@"); }
 check() {
     local name=$1
     shift
-    local why
-    if why=$($SCREEN "$CAPTURE" check "$@"); then pass "$name"; else fail "$name" "$why"; fi
+    if eventually 3 capture_shows check "$@"; then pass "$name"; else fail "$name" "$WHY"; fi
+}
+check_starry() {
+    local name=$1
+    shift
+    if eventually 3 capture_shows check-starry "$@"; then pass "$name"; else fail "$name" "$WHY"; fi
+}
+check_capture() {
+    local name=$1 why
+    shift
+    if why=$(screen "$CAPTURE" check "$@"); then pass "$name"; else fail "$name" "$why"; fi
 }
 
 keys() { tm send-keys -t e2e "$@"; }
 type_line() { tm send-keys -t e2e -l "$1"; tm send-keys -t e2e Enter; }
 cursor_shown() { [ "$(tm display -p -t e2e '#{cursor_flag}')" = 1 ]; }
+cursor_hidden() { ! cursor_shown; }
 zwerpel_pid() { pgrep -x zwerpel -s "$(ps -o sid= -p "$(tm display -p -t e2e '#{pane_pid}')" | tr -d ' ')" | head -1; }
 
 # A fresh interactive shell with job control in an 80x25 pane, with the
@@ -113,27 +138,27 @@ start_game() {
     type_line "clear; cd '$dir'; '$WORK/modes.sh' '$WORK/stty.before'; echo SHELL-SCHERM; env $settings '$BIN' $*"
 }
 
-wait_game_end() {
-    local end=$(($(date +%s%N) + 5000000000))
-    while [ -n "$(zwerpel_pid)" ] && [ "$(date +%s%N)" -lt "$end" ]; do sleep 0.03; done
-}
+no_game() { [ -z "$(zwerpel_pid)" ]; }
+wait_game_end() { eventually 5 no_game; }
 
-# Waits for the game to end, then has the shell note the modes and show its status.
+# Waits for the game to end, then has the shell note the modes and show its
+# status. The modes are noted before the status shows, so that a wait for
+# the status also waits for them.
 finish_game() {
     wait_game_end
-    # The modes are noted before the status shows, so that a wait for the
-    # status also waits for them.
-    type_line "status=\$?; '$WORK/modes.sh' '$WORK/stty.after'; echo EXIT=\$status"
+    next_run
+    type_line "status=\$?; '$WORK/modes.sh' '$WORK/stty.after'; (exit \$status); $(exit_mark)"
 }
 
-# After the game ended with status $2: the shell's screen, modes and cursor are back.
+# After the game ended with status $2: the shell's screen, modes and cursor
+# are back. The shell's status line comes after everything the game sent, so
+# the screen is looked at once it shows.
 expect_restored() {
     local name=$1 status=$2
-    wait_game_end
-    if plain | grep -qF SHELL-SCHERM; then shell_back=yes; else shell_back=""; fi
     finish_game
-    if wait_for "EXIT=$status" 5; then pass "$name: exit status $status"; else fail "$name: exit status $status"; return; fi
-    if [ -n "$shell_back" ]; then pass "$name: the shell's screen is back"; else fail "$name: the shell's screen is back"; fi
+    if wait_exit && [ "$(exit_line)" = "$status" ]; then pass "$name: exit status $status"
+    else fail "$name: exit status $status" "EXIT=$(exit_line)"; return; fi
+    if shows SHELL-SCHERM; then pass "$name: the shell's screen is back"; else fail "$name: the shell's screen is back"; fi
     if cmp -s "$WORK/stty.before" "$WORK/stty.after"; then pass "$name: stty -a as before"
     else fail "$name: stty -a as before" "$(diff "$WORK/stty.before" "$WORK/stty.after" | tr '\n' ' ')"; fi
     if cursor_shown; then pass "$name: cursor visible"; else fail "$name: cursor visible"; fi

@@ -1,4 +1,4 @@
-// A fresh, empty current directory for one test, and the bytes of files in it.
+// Temporary directories of one test run, and the bytes of files in them.
 #pragma once
 
 #include <unistd.h>
@@ -12,31 +12,47 @@
 
 namespace zwerpel::testing {
 
-// Makes a new temporary directory the current one and goes back to the old
-// one (removing the new one) when it goes out of scope.
-class ScopedWorkDir {
+// A new, empty temporary directory of this run, removed with everything in it
+// when it goes out of scope.
+class ScopedTempDir {
 public:
-    ScopedWorkDir() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zwerpel-hs-XXXXXX").string();
+    ScopedTempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zwerpel-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
-        std::filesystem::current_path(path_);
     }
-    ~ScopedWorkDir() {
+    ~ScopedTempDir() {
         std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
-    ScopedWorkDir(const ScopedWorkDir&) = delete;
-    ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    std::filesystem::path previous_;
     std::filesystem::path path_;
+};
+
+// Makes a new temporary directory the current one and goes back to the old
+// one (removing the new one) when it goes out of scope.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+    ~ScopedWorkDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    ScopedWorkDir(const ScopedWorkDir&) = delete;
+    ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
+
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    std::filesystem::path previous_;
+    ScopedTempDir dir_;  // made after previous_ is taken, removed after the way back
 };
 
 inline void write_file(const std::string& name, const std::string& bytes) {

@@ -14,6 +14,11 @@ namespace {
 
 using zwerpel::testing::VtScreen;
 
+// The ANSI colour number of each PC colour 0-7: the PC counts blue, green,
+// cyan, red, magenta, brown, grey; ANSI red, green, yellow, blue, magenta,
+// cyan, white.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // An xterm-like terminal, with 16 or 8 colours.
 TermCaps ansi_caps(int colours) {
     TermCaps caps;
@@ -29,18 +34,18 @@ TermCaps ansi_caps(int colours) {
     caps.cup = [](int r, int c) { return "\033[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H"; };
     caps.cuf = [](int n) { return n == 1 ? std::string("\033[C") : "\033[" + std::to_string(n) + "C"; };
     for (int pc = 0; pc < 16; ++pc) {
-        const int ansi = kAnsiForPc[pc & 7];
+        const int ansi = kAnsiOfPc[pc & 7];
         caps.fg[pc] = colours >= 16 && pc >= 8 ? "\033[" + std::to_string(90 + ansi) + "m"
                                                : "\033[" + std::to_string(30 + ansi) + "m";
     }
-    for (int pc = 0; pc < 8; ++pc) caps.bg[pc] = "\033[" + std::to_string(40 + kAnsiForPc[pc]) + "m";
+    for (int pc = 0; pc < 8; ++pc) caps.bg[pc] = "\033[" + std::to_string(40 + kAnsiOfPc[pc]) + "m";
     caps.bright_is_bold = colours < 16;
     caps.auto_margins = true;
     caps.newline_glitch = true;
     return caps;
 }
 
-int ansi_of(int pc) { return pc < 8 ? kAnsiForPc[pc] : 8 + kAnsiForPc[pc - 8]; }
+int ansi_of(int pc) { return pc < 8 ? kAnsiOfPc[pc] : 8 + kAnsiOfPc[pc - 8]; }
 
 // Checks every cell of the 80x25 area and the cursor against the model.
 void expect_shows(const VtScreen& vt, const ScreenModel& model, bool blink_on, bool emulated_blink,
@@ -52,7 +57,7 @@ void expect_shows(const VtScreen& vt, const ScreenModel& model, bool blink_on, b
             const std::string glyph = hidden ? " " : cp437_glyph_utf8(cell.code);
             const auto& seen = vt.at(r, c);
             ASSERT_EQ(seen.glyph, glyph) << context << " at " << r + 1 << "," << c + 1;
-            ASSERT_EQ(seen.bg, kAnsiForPc[cell.bg]) << context << " background at " << r + 1 << "," << c + 1;
+            ASSERT_EQ(seen.bg, kAnsiOfPc[cell.bg]) << context << " background at " << r + 1 << "," << c + 1;
             if (glyph == " ") continue;  // a blank's foreground cannot be seen
             ASSERT_EQ(vt.seen_fg(r, c), ansi_of(cell.fg)) << context << " foreground at " << r + 1 << "," << c + 1;
             ASSERT_EQ(seen.blink, !emulated_blink && cell.blink) << context << " blink at " << r + 1 << "," << c + 1;

@@ -21,6 +21,7 @@
 #include "platform/terminal/clock.hpp"
 #include "support/audio.hpp"
 #include "support/pty_child.hpp"
+#include "support/work_dir.hpp"
 
 namespace zwerpel::terminal {
 namespace {
@@ -66,9 +67,8 @@ struct Recording {
 };
 
 Recording record(const std::vector<std::pair<int, int>>& tones) {
-    char path[] = "/tmp/zwerpel-speaker-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0) close(fd);
+    const testing::ScopedTempDir dir;
+    const std::string path = (dir.path() / "speaker.raw").string();
     ChildOptions options;
     options.env.emplace_back("SDL_AUDIODRIVER", "disk");
     options.env.emplace_back("SDL_DISKAUDIOFILE", path);
@@ -77,7 +77,6 @@ Recording record(const std::vector<std::pair<int, int>>& tones) {
     r.status = child.wait_exit(10'000);
     r.errors = child.errors();
     const auto s = load(path);
-    std::remove(path);
     std::size_t first = s.size(), last = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == 0) continue;

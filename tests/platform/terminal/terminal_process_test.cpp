@@ -2,13 +2,14 @@
 // restoring the terminal on signals and crashes, suspension, resize, keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <memory>
 
 #include "console/platform.hpp"
 #include "support/pty_child.hpp"
 #include "support/vt_screen.hpp"
+#include "support/work_dir.hpp"
 
 namespace zwerpel {
 namespace {
@@ -194,13 +195,15 @@ TEST(TerminalSignals, ASanitizerReportRestoresTheTerminalAndIsShownAgain) {
 #endif
 
 TEST(TerminalSuspend, CtrlZGivesTheTerminalBackAndResumingRedrawsWithTheClockHeld) {
+    using Clock = std::chrono::steady_clock;
     ChildOptions options;
     options.job_control = true;
+    const Clock::time_point began = Clock::now();
     PtyChild child(options, [](const ChildLine& line) {
         open_and_show(line, "VOOR");
         const std::int64_t before = platform::now_ns();
         platform::wait_for_input();
-        line.report("clock advanced " + std::to_string((platform::now_ns() - before) / 1'000'000) + " ms");
+        line.report("clock advanced " + std::to_string(platform::now_ns() - before) + " ns");
         platform::close_display();
     });
     ASSERT_TRUE(child.wait_for_report("ready")) << child.errors();
@@ -208,27 +211,39 @@ TEST(TerminalSuspend, CtrlZGivesTheTerminalBackAndResumingRedrawsWithTheClockHel
     const std::size_t drawn = child.output().size();
     child.type("\x1a");
     ASSERT_TRUE(child.wait_for_report("stopped"));
+    // The child stopped before the shell reported it, and goes on only after 'c'.
+    const Clock::time_point stopped_seen = Clock::now();
     expect_restored_after(child, "VOOR");
 
-    const auto stopped_at = std::chrono::steady_clock::now();
     child.pump_until([] { return false; }, 1200);  // away for a while
+    const Clock::time_point continued = Clock::now();
     child.tell('c');
-    ASSERT_TRUE(child.pump_until([&] { return child.output().find("VOOR", drawn) != std::string::npos; }))
-        << "the screen is drawn again";
-    EXPECT_FALSE(shell_modes(child.modes()));
+    // The whole redrawn state: alternate screen, the text, the cursor hidden
+    // again and the game's modes; the cursor-hide may follow the text.
+    const auto redrawn = [&] {
+        VtScreen vt(25, 80);
+        vt.feed(child.output().substr(drawn));
+        return vt.alternate_screen() && vt.row_text(0).starts_with("VOOR") && !vt.cursor_visible() &&
+               !shell_modes(child.modes());
+    };
+    child.pump_until(redrawn);
     VtScreen vt(25, 80);
     vt.feed(child.output().substr(drawn));
     EXPECT_TRUE(vt.alternate_screen());
-    EXPECT_TRUE(vt.row_text(0).starts_with("VOOR"));
+    EXPECT_TRUE(vt.row_text(0).starts_with("VOOR")) << "the screen is drawn again";
     EXPECT_FALSE(vt.cursor_visible());
+    EXPECT_FALSE(shell_modes(child.modes()));
 
     child.type("x");
     ASSERT_TRUE(child.wait_for_report("clock advanced"));
-    const auto away_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped_at).count();
+    const Clock::time_point reported = Clock::now();
     const std::size_t at = child.reports().find("clock advanced ");
-    const long advanced = std::stol(child.reports().substr(at + 15));
-    ASSERT_GE(away_ms, 1200);
-    EXPECT_LT(advanced, away_ms - 800) << "the time away does not count";
+    const long long advanced_ns = std::stoll(child.reports().substr(at + 15));
+    // The child's wait lies inside [began, reported] and it was stopped for all
+    // of [stopped_seen, continued]: a clock held while away advanced by at most
+    // the difference, however slowly the machine ran the rest.
+    const auto ns = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+    EXPECT_LE(advanced_ns, ns(reported - began) - ns(continued - stopped_seen)) << "the time away does not count";
 }
 
 TEST(TerminalSize, ASmallTerminalIsAskedToGrowThenShowsANoticeAndHoldsTheWaits) {
@@ -266,16 +281,35 @@ TEST(TerminalSize, ASmallTerminalIsAskedToGrowThenShowsANoticeAndHoldsTheWaits) 
     EXPECT_TRUE(WIFEXITED(child.wait_exit()));
 }
 
-// A copy of xterm-256color without the blink attribute, in a terminfo
-// directory of this run's own.
-std::string terminfo_without_blink() {
-    std::string pattern = ::testing::TempDir() + "zwerpel-terminfo-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    const std::string dir = pattern;
+// A copy of xterm-256color without the blink attribute, compiled into `dir`.
+bool compile_terminfo_without_blink(const std::filesystem::path& dir) {
     const std::string command = "infocmp -x xterm-256color | sed 's/^xterm-256color|/zwerpel-noblink|/; s/blink=[^,]*, //' | tic -x -o '" +
-                                dir + "' - 2>/dev/null";
-    return std::system(command.c_str()) == 0 ? dir : std::string{};
+                                dir.string() + "' - 2>/dev/null";
+    return std::system(command.c_str()) == 0;
 }
+
+// Replays what the terminal was sent, as it arrives, and counts how often the
+// blinking message's cells went between the text and blanks.
+class BlinkWatch {
+public:
+    int changes(const std::string& output) {
+        for (; fed_ < output.size(); ++fed_) {
+            vt_.feed(std::string_view(&output[fed_], 1));
+            const std::string now = vt_.row_text(11).substr(34, 7);
+            if (shown_.empty() && now != "KNIPPER") continue;  // not drawn yet
+            if (now != "KNIPPER" && now != "       ") continue;  // halfway through a redraw
+            if (!shown_.empty() && now != shown_) ++changes_;
+            shown_ = now;
+        }
+        return changes_;
+    }
+
+private:
+    VtScreen vt_{25, 80};
+    std::size_t fed_ = 0;
+    std::string shown_;
+    int changes_ = 0;
+};
 
 TEST(TerminalBlink, WithoutABlinkAttributeTheWaitsBlinkTheCells) {
     struct Case {
@@ -283,14 +317,12 @@ TEST(TerminalBlink, WithoutABlinkAttributeTheWaitsBlinkTheCells) {
         bool own_terminfo;
         bool blinks_by_hand;
     };
-    const std::string terminfo = terminfo_without_blink();
-    ASSERT_FALSE(terminfo.empty()) << "infocmp and tic (ncurses-bin) are needed";
-    const std::unique_ptr<const std::string, void (*)(const std::string*)> remove_after(
-        &terminfo, [](const std::string* dir) { std::filesystem::remove_all(*dir); });
+    const testing::ScopedTempDir terminfo;
+    ASSERT_TRUE(compile_terminfo_without_blink(terminfo.path())) << "infocmp and tic (ncurses-bin) are needed";
     for (const Case c : {Case{"zwerpel-noblink", true, true}, Case{"xterm-256color", false, false}}) {
         ChildOptions options;
         options.env = {{"TERM", c.term}, {"LC_ALL", "C.UTF-8"}};
-        if (c.own_terminfo) options.env.push_back({"TERMINFO", terminfo});
+        if (c.own_terminfo) options.env.push_back({"TERMINFO", terminfo.path().string()});
         PtyChild child(options, [](const ChildLine& line) {
             platform::open_display();
             ScreenModel model = screen_with("VAST");
@@ -298,34 +330,28 @@ TEST(TerminalBlink, WithoutABlinkAttributeTheWaitsBlinkTheCells) {
             for (std::size_t i = 0; i < message.size(); ++i)
                 model.at(12, 35 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(message[i]), 15, 0, true};
             platform::present(model);
-            platform::sleep_until(platform::now_ns() + 1'500'000'000);
+            // Timed waits until a key, as the game's pauses.
+            for (KeyString key; !platform::poll_key(key);) platform::sleep_until(platform::now_ns() + 100'000'000);
             line.report("done");
             platform::close_display();
         });
+        BlinkWatch watch;
+        if (c.blinks_by_hand) {
+            // About four changes a second; three show it, however slow the machine.
+            EXPECT_TRUE(child.pump_until([&] { return watch.changes(child.output()) >= 3; }, 20000)) << c.term;
+        } else {
+            child.pump_until([] { return false; }, 1500);  // long enough for several changes
+            EXPECT_EQ(watch.changes(child.output()), 0) << c.term << ": the terminal blinks";
+        }
+        child.type("q");
         ASSERT_TRUE(child.wait_for_report("done")) << child.errors();
         ASSERT_TRUE(WIFEXITED(child.wait_exit()));
         // Up to the clear that gives the terminal back.
         const std::string out = child.output().substr(0, child.output().rfind("\033[H\033[2J"));
-        // Replay what the terminal was sent and watch the message cells.
         VtScreen vt(25, 80);
-        std::string shown;
-        int changes = 0;
-        for (const char ch : out) {
-            vt.feed(std::string_view(&ch, 1));
-            const std::string now = vt.row_text(11).substr(34, 7);
-            if (shown.empty() && now != "KNIPPER") continue;  // not drawn yet
-            if (now != "KNIPPER" && now != "       ") continue;  // halfway through a redraw
-            if (!shown.empty() && now != shown) ++changes;
-            shown = now;
-        }
+        vt.feed(out);
         EXPECT_TRUE(vt.row_text(0).starts_with("VAST")) << c.term;
-        if (c.blinks_by_hand) {
-            EXPECT_GE(changes, 3) << c.term << ": about four changes a second";
-            EXPECT_EQ(out.find("\033[5m"), std::string::npos) << c.term;
-        } else {
-            EXPECT_EQ(changes, 0) << c.term << ": the terminal blinks";
-            EXPECT_NE(out.find("\033[5m"), std::string::npos) << c.term;
-        }
+        EXPECT_EQ(out.find("\033[5m") == std::string::npos, c.blinks_by_hand) << c.term << ": the blink attribute";
     }
 }
 
