@@ -92,14 +92,16 @@ async function launch(width, height) {
   return browser;
 }
 
-// The page target of a fresh browser, attached in flat mode.
-async function openPage(browser) {
+// The page target of a fresh browser (or a new tab), attached in flat mode.
+async function openPage(browser, newTab) {
   const { targetInfos } = await browser.send('Target.getTargets');
-  let target = targetInfos.find((t) => t.type === 'page');
+  let target = newTab ? undefined : targetInfos.find((t) => t.type === 'page');
   if (!target) target = { targetId: (await browser.send('Target.createTarget', { url: 'about:blank' })).targetId };
   const { sessionId } = await browser.send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
   const page = {
     sessionId,
+    targetId: target.targetId,
+    close: () => browser.send('Target.closeTarget', { targetId: target.targetId }),
     send: (method, params) => browser.send(method, params, sessionId),
     events: [],
   };

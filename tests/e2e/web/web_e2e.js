@@ -1,0 +1,279 @@
+// The browser page end to end, as a player meets it: Debian's Chromium loads
+// the site from 127.0.0.1 with every other request blocked, keys go in as
+// keyboard events, and the canvas's pixels on screenshots are compared with
+// what the renderer draws for the same screens under the headless platform
+// (expected_screen). Only cells that depend neither on the moment nor on
+// chance are compared; every wait polls for the very picture it then checks.
+//
+//   node web_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE
+'use strict';
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const cdp = require('./cdp.js');
+const { serve } = require('../../../scripts/serve-web.js');
+
+const [site, tool, font, shipped] = process.argv.slice(2);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-web-e2e-'));
+const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
+let passed = 0, failed = 0;
+const compared = [];  // screens matched, with the number of cells compared
+
+function readPpm(file) {
+  const bytes = fs.readFileSync(file);
+  const header = bytes.toString('latin1', 0, 20).match(/^P6\n(\d+) (\d+)\n255\n/);
+  return { width: +header[1], height: +header[2], rgb: bytes.subarray(header[0].length) };
+}
+
+// What the page must show: the renderer's picture and the cells to compare.
+function expected(name, table, from, to, keys) {
+  const out = path.join(work, name);
+  execFileSync(tool, [font, table, out, String(from), String(to), ...keys]);
+  const mask = fs.readFileSync(out + '.mask', 'utf8').trim().split('\n');
+  return { name, picture: readPpm(out + '.ppm'), mask };
+}
+
+function glyphs(cells) {
+  const out = path.join(work, 'glyphs');
+  execFileSync(tool, ['--glyphs', font, out, ...cells]);
+  return readPpm(out + '.ppm');
+}
+
+function sameCell(shot, sx, sy, picture, px, py) {
+  for (let y = 0; y < kCellH; ++y) {
+    const a = ((sy + y) * shot.width + sx) * 3;
+    const b = ((py + y) * picture.width + px) * 3;
+    if (shot.rgb.compare(picture.rgb, b, b + kCellW * 3, a, a + kCellW * 3) !== 0) return false;
+  }
+  return true;
+}
+
+// Cells of the mask (within `area`, rows and columns 1-based) that differ.
+function mismatches(shot, want, area) {
+  const bad = [];
+  for (let r = 1; r <= 25; ++r) {
+    for (let c = 1; c <= 80; ++c) {
+      if (want.mask[r - 1][c - 1] !== '1' || (area && !area(r, c))) continue;
+      const x = (c - 1) * kCellW, y = (r - 1) * kCellH;
+      if (!sameCell(shot, x, y, want.picture, x, y)) bad.push(r + ',' + c);
+    }
+  }
+  return bad;
+}
+
+function countCells(want, area) {
+  let n = 0;
+  for (let r = 1; r <= 25; ++r)
+    for (let c = 1; c <= 80; ++c) if (want.mask[r - 1][c - 1] === '1' && (!area || area(r, c))) ++n;
+  return n;
+}
+
+// The canvas's area of the page, or null while the page is still loading.
+async function canvasShot(page) {
+  const rect = await cdp.evaluate(page, `(() => { const canvas = document.getElementById('screen');
+    return canvas && JSON.stringify(canvas.getBoundingClientRect()); })()`).catch(() => null);
+  if (!rect) return null;
+  const { x, y } = JSON.parse(rect);
+  return cdp.screenshot(page, { x, y, w: kWidth, h: kHeight });
+}
+
+// Waits until the canvas shows `want` in every compared cell.
+async function waitFor(page, want, ms, area) {
+  let bad = [];
+  let shot = null;
+  const deadline = Date.now() + ms;
+  for (;;) {
+    shot = (await canvasShot(page)) || shot;
+    bad = shot ? mismatches(shot, want, area) : ['the whole page'];
+    if (bad.length === 0) {
+      compared.push(`${want.name} ${countCells(want, area)}`);
+      return shot;
+    }
+    if (Date.now() > deadline) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const file = path.join(process.env.ZWERPEL_E2E_KEEP || work, 'failed-' + want.name + '.png');
+  if (shot) fs.writeFileSync(file, shot.png);
+  throw new Error(`${want.name}: ${bad.length} of ${countCells(want, area)} cells differ (first: ${bad.slice(0, 8).join(' ')}); screenshot ${file}`);
+}
+
+async function check(what, body) {
+  try {
+    await body();
+    ++passed;
+    console.log('  ok    ' + what);
+  } catch (error) {
+    ++failed;
+    console.log('  FAIL  ' + what + ': ' + error.message);
+  }
+}
+
+async function main() {
+  const zeroTable = path.join(work, 'zero.hs');
+  fs.writeFileSync(zeroTable, Buffer.alloc(114));
+  const title = expected('title', shipped, 4, 8, []);
+  const menu = expected('menu', shipped, 5, 9, ['space@2']);
+  const instructions = expected('instructions', shipped, 7, 10, ['space@2', '2@5']);
+  const shippedScores = expected('shipped-scores', shipped, 7, 12, ['space@2', '3@5']);
+  const game = expected('game', shipped, 9, 12, ['space@2', '1@5']);
+  const gameOver = expected('game-over', zeroTable, -1, 100000, ['space@2', '1@5']);
+  const editor = expected('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']);
+  const missing = expected('missing-table', '-', -1, 100000, ['space@2', '3@5']);
+  // Row 6 shows the deflectors of the row key "1", in columns 30 and 43.
+  const slants = glyphs(['47:14:0', '92:14:0']);
+
+  const { server, port } = await serve(site, 0);
+  const url = `http://127.0.0.1:${port}/`;
+  const browser = await cdp.launch(800, 600);
+  try {
+    // Everything outside 127.0.0.1 is refused, and noted.
+    const outside = [];
+    browser.on((message) => {
+      if (message.method !== 'Fetch.requestPaused') return;
+      const page = { send: (method, params) => browser.send(method, params, message.sessionId) };
+      const { requestId, request } = message.params;
+      if (new URL(request.url).hostname === '127.0.0.1') page.send('Fetch.continueRequest', { requestId }).catch(() => {});
+      else {
+        outside.push(request.url);
+        page.send('Fetch.failRequest', { requestId, errorReason: 'BlockedByClient' }).catch(() => {});
+      }
+    });
+    const openTab = async (newTab) => {
+      const tab = await cdp.openPage(browser, newTab);
+      await tab.send('Fetch.enable', { patterns: [{ urlPattern: '*' }] });
+      return tab;
+    };
+    let page = await openTab(false);
+    const reload = async () => {
+      await page.send('Page.navigate', { url });
+      await waitFor(page, title, 15000);
+    };
+
+    await check('the page loads from 127.0.0.1 alone and shows the title', async () => {
+      await reload();
+      if (outside.length) throw new Error('requests outside 127.0.0.1: ' + outside.join(' '));
+    });
+    await check('the space bar leads to the menu', async () => {
+      await cdp.press(page, ' ');
+      await waitFor(page, menu, 10000);
+    });
+    await check('choice 2 shows the instructions, a key goes back', async () => {
+      await cdp.press(page, '2');
+      await waitFor(page, instructions, 10000);
+      await cdp.press(page, ' ');
+      await waitFor(page, menu, 10000);
+    });
+    await check('choice 3 shows the shipped table', async () => {
+      await cdp.press(page, '3');
+      await waitFor(page, shippedScores, 10000);
+      await cdp.press(page, ' ');
+      await waitFor(page, menu, 10000);
+    });
+
+    const slant = (shot, column) =>
+      sameCell(shot, (column - 1) * kCellW, 5 * kCellH, slants, 0, 0) ? '/'
+        : sameCell(shot, (column - 1) * kCellW, 5 * kCellH, slants, kCellW, 0) ? '\\' : null;
+    const slantsNow = async () => {
+      const shot = await canvasShot(page);
+      if (!shot) return null;
+      const a = slant(shot, 30), b = slant(shot, 43);
+      return a && b ? a + b : null;
+    };
+    const flipped = (s) => s.replace(/./g, (ch) => (ch === '/' ? '\\' : '/'));
+    // The frame and the status line are the same in every game; the field's
+    // dots go as the snake goes.
+    const outsideField = (r, c) => r <= 5 || r >= 17 || c <= 8 || c >= 68;
+    // At the end: that and the message in the middle of the field.
+    const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
+
+    await check('choice 1 starts a game whose row key 1 flips the slants of its row', async () => {
+      await cdp.press(page, '1');
+      await waitFor(page, game, 10000, outsideField);
+      const before = await cdp.poll(slantsNow, 5000, 'the slants of row 1');
+      await cdp.press(page, '1');
+      await cdp.poll(async () => (await slantsNow()) === flipped(before), 5000, 'row 1 flipped from ' + before);
+      await cdp.press(page, '1');
+      await cdp.poll(async () => (await slantsNow()) === before, 5000, 'row 1 flipped back to ' + before);
+      await cdp.press(page, 'Escape');
+      await waitFor(page, menu, 10000);
+    });
+
+    await check('a finished game asks for the name, and the saved score is there after a reload', async () => {
+      // A table of six zero scores, so that any score gets in.
+      await cdp.evaluate(page, `FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); true`);
+      await cdp.press(page, '1');
+      await waitFor(page, game, 10000, outsideField);
+      // The game plays itself out on the browser's virtual clock, which runs
+      // as fast as the page can go, in steps of 5 s. A snake can run a loop
+      // for ever; a row key every 20 s breaks it, as a player would.
+      const rowKeys = '1234567890-';
+      let over = false;
+      for (let step = 0; step < 600 && !over; ++step) {
+        if (step % 4 === 3) await cdp.press(page, rowKeys[(step >> 2) % rowKeys.length]);
+        const expired = page.events.length;
+        await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: 5000 });
+        await cdp.poll(() => page.events.slice(expired).some((e) => e.method === 'Emulation.virtualTimeBudgetExpired'),
+                       30000, 'the next 5 s of the game');
+        const shot = await canvasShot(page);
+        over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
+      }
+      await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
+      await waitFor(page, gameOver, 10000, gameOverArea);
+      await cdp.press(page, ' ');
+      await waitFor(page, editor, 10000);
+      for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(page, key);
+      const kept = await cdp.poll(async () => {
+        const bytes = await cdp.evaluate(page, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`);
+        return Buffer.from(bytes).toString('latin1', 0, 3) === 'WEB' ? bytes : null;
+      }, 10000, 'WEB saved at rank 1');
+      // The rest in a new tab on the real clock: the same browser profile,
+      // so the same IndexedDB.
+      await page.close();
+      page = await openTab(true);
+      await reload();
+      // The table the page read back from IndexedDB, as the renderer shows it.
+      const keptFile = path.join(work, 'kept.hs');
+      fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(page, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`)));
+      if (Buffer.compare(fs.readFileSync(keptFile), Buffer.from(kept)) !== 0) throw new Error('the table read back is not the one saved');
+      const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+      await cdp.press(page, ' ');
+      await waitFor(page, menu, 10000);
+      await cdp.press(page, '3');
+      await waitFor(page, keptScores, 10000);
+    });
+
+    await check('a removed table gives the file-error box', async () => {
+      await cdp.evaluate(page, `new Promise((done) => { FS.unlink('/scores/ZWERPEL.HS'); FS.syncfs(false, () => done(true)); })`);
+      await reload();
+      await cdp.press(page, ' ');
+      await waitFor(page, menu, 10000);
+      await cdp.press(page, '3');
+      await waitFor(page, missing, 10000);
+    });
+
+    await check('choice 9 ends the program with a line, and a key starts it again', async () => {
+      await reload();
+      await cdp.press(page, ' ');
+      await waitFor(page, menu, 10000);
+      await cdp.press(page, '9');
+      await cdp.poll(() => cdp.evaluate(page, `(() => { const m = document.getElementById('message');
+        return !m.hidden && m.textContent.startsWith('Einde programma'); })()`), 10000, 'the closing line');
+      await cdp.press(page, ' ');
+      await waitFor(page, title, 15000);
+    });
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().then(() => {
+  console.log('cells compared: ' + compared.join(', '));
+  console.log(`web e2e: ${passed} passed, ${failed} failed`);
+  fs.rmSync(work, { recursive: true, force: true });
+  process.exit(failed === 0 && passed > 0 ? 0 : 1);
+}, (error) => {
+  console.log('web e2e: ' + (error.stack || error));
+  process.exit(1);
+});
