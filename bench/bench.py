@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import audio  # noqa: E402
 import screens as S  # noqa: E402
 from pty_run import Proc, first_chunk_where, now_ns, replay  # noqa: E402
-from steer import ROW_KEY, Steering  # noqa: E402
+from steer import Rules, Steering  # noqa: E402
 from vt import lower_bound  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -186,8 +186,8 @@ class GameDriver:
 
     MEASURED_TICKS = 201
 
-    def __init__(self, target_score, farm_seconds):
-        self.steer = Steering()
+    def __init__(self, rules, target_score, farm_seconds):
+        self.steer = Steering(rules)
         self.ticks = []          # (first chunk index, ns, turn)
         self.target = target_score
         self.farm_seconds = farm_seconds
@@ -225,7 +225,7 @@ class GameDriver:
             self.mode_log.append((mode, n, self.last_score))
         for row in self.steer.choose(mode):
             self.steer.keys_sent += 1
-            p.key(ROW_KEY[row])
+            p.key(self.steer.rules.row_key[row])
             self.steer.model.pressed(row)
 
     def game_cpu(self):
@@ -266,7 +266,7 @@ def p95(values):
 
 # ---- the sessions -------------------------------------------------------------------
 
-def session_with_table(exe, quick, log):
+def session_with_table(exe, rules, quick, log):
     """Title, menu, instructions, high scores, a whole game to the name
     editor, and back to the menu and out; with a sound device (dummy)."""
     r = {}
@@ -304,7 +304,7 @@ def session_with_table(exe, quick, log):
             p.key("x")
         wait_for(p, S.menu, 3, "the main menu", log)
         p.key("1")
-        drv = GameDriver(target, 30 if quick else 90)
+        drv = GameDriver(rules, target, 30 if quick else 90)
         r["driver"] = drv
         wait_for(p, S.game, 3, "the game", log)
         t0 = time.monotonic()
@@ -528,6 +528,9 @@ def main():
     want = lambda part: not only or part in only  # noqa: E731
     table, log = Table(), []
     began = time.monotonic()
+    # The game's rules and star rows come from the program, not from a copy.
+    rules = Rules(os.path.join(build, "bench", "rules_probe"))
+    S.STARS = [row[:78] for row in rules.star_rows]
 
     if want("startup"):
         runs = 3 if args.quick else 5
@@ -549,7 +552,7 @@ def main():
                 table.add("reference: empty main, %s" % label, ms, "ms", "exec to its one byte, median", "-", None)
                 table.add("reference: its peak RSS", mb, "MB", "VmHWM", "-", None)
 
-    main_run = session_with_table(exe, args.quick, log) if want("main") else {}
+    main_run = session_with_table(exe, rules, args.quick, log) if want("main") else {}
     quiet_run = session_without_table(exe, args.quick, log) if want("nosound") else {}
 
     if want("main"):

@@ -1,15 +1,9 @@
 """What the reconstructed screen shows: which screen of the program, and the
 values the benchmark reads off it."""
 
-# The star pattern of the top six rows, drawn by title, menu and high scores.
-STARS = [
-    "   * *   * * *     * *   * *     * *   * * *   * *   *     *   * * *     * * *",
-    " * *   *   *     * * *     *   * * * * * * *   *   *   * *     *     * *   * *",
-    "   * * * * * * * * *       * * * * *       * *   *   *       *     *   *   * *",
-    "   * *   *   * * * * * *     * *     *   * * * *   *   *   * *     * *     *  ",
-    " * * *   *   * *   * *   * * * * *   *   * *     * * *     *     * *   *   * *",
-    " * *  *  * * *   * * * *     *   *   * * *         * * *      * *   *   * *   ",
-]
+# The star pattern of the top six rows, drawn by title, menu and high scores:
+# columns 1-78 of each, as bench.py takes them from the program.
+STARS = []
 
 
 def title_complete(t):

@@ -2,39 +2,65 @@
 
 The real binary seeds its random numbers from the clock, so a run cannot be
 scripted in advance. Instead the benchmark follows the game frame by frame:
-it rebuilds the board, the snake and the monster from the screen, runs the
-game's rules forward for each possible row key, and presses the key that
+it rebuilds the board, the snake and the monster from the screen, has the
+program's own game run forward for each possible row key (bench/rules_probe
+under the headless platform), and presses the key that
 serves its aim: keep the snake alive (for long uninterrupted stretches of
 ticks, and to build up a score), or send it into the monster (to reach the
 end of the game in reasonable time).
 """
+import json
 import random
-
-FIELD_COLS, FIELD_ROWS = 57, 13
-# Deflector columns per row (rows 2-12) and the key that flips each row.
-TABLE = {2: (20, 33), 3: (13, 45), 4: (3, 23, 38), 5: (7, 53), 6: (28, 43), 7: (18, 50),
-         8: (11, 35), 9: (25, 55), 10: (5, 48), 11: (15, 40), 12: (9, 30)}
-ROW_KEY = {2: "1", 3: "2", 4: "3", 5: "4", 6: "5", 7: "6", 8: "7", 9: "8", 10: "9", 11: "0", 12: "-"}
-DOT, EMPTY, SLASH, BACKSLASH = 249, 32, 47, 92
-GLYPH = {"∙": DOT, " ": EMPTY, "/": SLASH, "\\": BACKSLASH}
-FLIP = {SLASH: BACKSLASH, BACKSLASH: SLASH, -SLASH: -BACKSLASH, -BACKSLASH: -SLASH}
-SNAKE_START = (2, 2)
-MONSTER_START = (56, 12)
+import subprocess
 
 
-def is_ring(c, r):
-    return c in (1, FIELD_COLS) or r in (1, FIELD_ROWS)
+class Rules:
+    """The game's rules as the program itself gives them: bench/rules_probe
+    prints the board's geometry, codes, deflectors, row keys, start cells and
+    turning rule, and plays the look-ahead with the program's own ticks."""
 
+    def __init__(self, probe):
+        d = json.loads(subprocess.run([probe, "rules"], check=True, capture_output=True, text=True).stdout)
+        self.cols, self.rows = d["field"]
+        self.first_cell = tuple(d["screen_of_first_cell"])
+        c = d["codes"]
+        self.dot, self.empty, self.slash, self.backslash = c["dot"], c["empty"], c["slash"], c["backslash"]
+        self.table = {int(r): tuple(cols) for r, cols in d["table"].items()}
+        self.row_key = {int(r): k for r, k in d["row_keys"].items()}
+        self.deflector_cells = {tuple(cell) for cell in d["deflector_cells"]}
+        self.snake_start, self.snake_direction = tuple(d["snake_start"]), tuple(d["snake_direction"])
+        self.monster_start, self.monster_direction = tuple(d["monster_start"]), tuple(d["monster_direction"])
+        self.turn = {(dc, dr, slant): (nc, nr) for dc, dr, slant, nc, nr in d["deflect"]}
+        self.star_rows = d["star_rows"]
+        self.glyph = {"∙": self.dot, " ": self.empty, "/": self.slash, "\\": self.backslash}
+        self.flip = {self.slash: self.backslash, self.backslash: self.slash,
+                     -self.slash: -self.backslash, -self.backslash: -self.slash}
+        self.char = {self.dot: ".", self.empty: " ", self.slash: "/", self.backslash: "\\"}
+        self.probe = subprocess.Popen([probe, "simulate"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      text=True, bufsize=1)
 
-DEFLECTOR_CELLS = {(c, r) for r, cols in TABLE.items() for c in cols} | {
-    (c, r) for c in range(1, FIELD_COLS + 1) for r in range(1, FIELD_ROWS + 1) if is_ring(c, r)}
+    def deflect(self, d, slant):
+        return self.turn[(d[0], d[1], slant)]
 
+    def screen_cell(self, c, r):
+        """Screen row and column (1-based) of playfield cell (c, r)."""
+        return r + self.first_cell[0] - 1, c + self.first_cell[1] - 1
 
-def deflect(d, slant):
-    dc, dr = d
-    if slant == SLASH:
-        return (0, -dc) if dr == 0 else (-dr, 0)
-    return (0, dc) if dr == 0 else (dr, 0)
+    def simulate(self, field, snake, sdir, mpos, mdir, flips, horizon):
+        """The program's own ticks from this state, after flipping `flips`.
+        Returns (tick of the contact or None, dots eaten)."""
+        cells = "".join(self.char.get(abs(field.get((c, r), self.empty)), " ")
+                        for r in range(1, self.rows + 1) for c in range(1, self.cols + 1))
+        request = "%d %s %s %d,%d %d,%d %d,%d %s\n" % (
+            horizon, ",".join(map(str, flips)) or "-", ";".join("%d,%d" % cell for cell in snake),
+            sdir[0], sdir[1], mpos[0], mpos[1], mdir[0], mdir[1], cells)
+        self.probe.stdin.write(request)
+        answer = self.probe.stdout.readline().split()
+        if answer[0] == "contact":
+            return int(answer[1]), int(answer[2])
+        if answer[0] == "none":
+            return None, int(answer[1])
+        raise RuntimeError("rules_probe: " + " ".join(answer))
 
 
 def add(a, b):
@@ -45,56 +71,53 @@ def sub(a, b):
     return (a[0] - b[0], a[1] - b[1])
 
 
-def screen_cell(c, r):
-    """Screen row and column (1-based) of playfield cell (c, r)."""
-    return r + 4, c + 10
-
-
 class GameModel:
     """The board, the snake and the monster as far as the screen shows them."""
 
-    def __init__(self):
+    def __init__(self, rules):
+        self.rules = rules
         self.field = {}
         self.snake = []          # head first, at most five cells
-        self.sdir = (1, 0)
-        self.mpos = MONSTER_START
-        self.mdir = (-1, 0)
-        self.valid = False
         self.last_at = set()
+        self.turn_start()
+        self.valid = False
 
     def turn_start(self):
         self.snake = []
-        self.sdir = (1, 0)
-        self.mpos = MONSTER_START
-        self.mdir = (-1, 0)
+        self.sdir = self.rules.snake_direction
+        self.mpos = self.rules.monster_start
+        self.mdir = self.rules.monster_direction
         self.valid = True
 
     def update(self, term):
         """Reads a frame of the game screen. Returns True when the snake's
         cells changed in it (a tick frame)."""
         at, monster = set(), None
-        for r in range(1, FIELD_ROWS + 1):
-            for c in range(1, FIELD_COLS + 1):
-                ch = term.char(*screen_cell(c, r))
+        rules = self.rules
+        for r in range(1, rules.rows + 1):
+            for c in range(1, rules.cols + 1):
+                ch = term.char(*rules.screen_cell(c, r))
                 if ch == "@":
                     at.add((c, r))
                 elif ch == "☺":
                     monster = (c, r)
-                elif ch in GLYPH:
-                    self.field[(c, r)] = GLYPH[ch]
+                elif ch in rules.glyph:
+                    self.field[(c, r)] = rules.glyph[ch]
         moved = bool(at) and at != self.last_at
         previous_at, self.last_at = self.last_at, at
         if not at:
             self.turn_start()
             return False
         for cell in at:
-            if cell not in DEFLECTOR_CELLS:
-                self.field[cell] = EMPTY   # the head ate it
+            if cell not in rules.deflector_cells:
+                self.field[cell] = rules.empty   # the head ate it
         if not moved:
             return False
         if not self.snake:
             # The first frame of a turn shows the start cell and the first step.
-            self.snake = [(3, 2), SNAKE_START] if at == {SNAKE_START, (3, 2)} else []
+            start = rules.snake_start
+            first_step = add(start, rules.snake_direction)
+            self.snake = [first_step, start] if at == {start, first_step} else []
         else:
             # The new head, or heads when a frame was missed, each next to the last.
             new = at - set(self.snake)
@@ -112,11 +135,11 @@ class GameModel:
             return True
         head = self.snake[0]
         d = sub(head, self.snake[1])
-        self.sdir = deflect(d, self.field[head]) if head in DEFLECTOR_CELLS else d
+        self.sdir = rules.deflect(d, self.field[head]) if head in rules.deflector_cells else d
         if monster is not None and monster != self.mpos:
             step = sub(monster, self.mpos)
             if abs(step[0]) + abs(step[1]) == 1:
-                self.mdir = deflect(step, self.field[monster]) if monster in DEFLECTOR_CELLS else step
+                self.mdir = rules.deflect(step, self.field[monster]) if monster in rules.deflector_cells else step
             else:
                 self.valid = False
             self.mpos = monster
@@ -141,47 +164,13 @@ class GameModel:
     def pressed(self, row):
         """The model's side of a row key: the deflectors under the snake are
         flipped too, where the screen cannot show it."""
-        for c in TABLE[row]:
-            self.field[(c, row)] = FLIP[self.field[(c, row)]]
+        for c in self.rules.table[row]:
+            self.field[(c, row)] = self.rules.flip[self.field[(c, row)]]
 
     def simulate(self, flips, horizon):
-        """Runs the game's rules `horizon` ticks on, after flipping `flips`.
+        """Runs the game `horizon` ticks on, after flipping `flips`.
         Returns (tick of the contact or None, dots eaten)."""
-        f = dict(self.field)
-        for cell in self.snake:
-            if cell in DEFLECTOR_CELLS:
-                f[cell] = -abs(f[cell])
-        for row in flips:
-            for c in TABLE[row]:
-                f[(c, row)] = FLIP[f[(c, row)]]
-        head = self.snake[0]
-        body = self.snake[1:] + [None] * (5 - len(self.snake))
-        sdir, mpos, mdir = self.sdir, self.mpos, self.mdir
-        dots = 0
-        for t in range(1, horizon + 1):
-            tail = body[3]
-            if tail is not None:
-                f[tail] = abs(f[tail])
-            body = [head] + body[:3]
-            head = add(head, sdir)
-            v = f[head]
-            if head == mpos and v not in (SLASH, BACKSLASH):
-                return t, dots
-            if v == DOT:
-                f[head] = EMPTY
-                dots += 1
-            elif v in (SLASH, BACKSLASH):
-                sdir = deflect(sdir, v)
-                f[head] = -v
-            n = add(mpos, mdir)
-            if f[n] < 0:
-                continue
-            if n == head or n in body:
-                return t, dots
-            mpos = n
-            if f[n] in (SLASH, BACKSLASH):
-                mdir = deflect(mdir, f[n])
-        return None, dots
+        return self.rules.simulate(self.field, self.snake, self.sdir, self.mpos, self.mdir, flips, horizon)
 
 
 class Steering:
@@ -191,8 +180,9 @@ class Steering:
 
     HORIZON = 80
 
-    def __init__(self, seed=8):
-        self.model = GameModel()
+    def __init__(self, rules, seed=8):
+        self.rules = rules
+        self.model = GameModel(rules)
         self.rng = random.Random(seed)
         self.idle = 0
         self.keys_sent = 0
@@ -201,12 +191,12 @@ class Steering:
         m = self.model
         if not m.valid or len(m.snake) < 2:
             return []
-        options = [()] + [(r,) for r in TABLE]
+        options = [()] + [(r,) for r in self.rules.table]
         results = {o: m.simulate(o, self.HORIZON) for o in options}
         if mode == "seek":
             hits = [(t, len(o), o) for o, (t, _) in results.items() if t is not None]
             if not hits:
-                pairs = [(a, b) for a in TABLE for b in TABLE if a < b]
+                pairs = [(a, b) for a in self.rules.table for b in self.rules.table if a < b]
                 for o in pairs:
                     t, _ = m.simulate(o, self.HORIZON)
                     if t is not None:
@@ -216,7 +206,7 @@ class Steering:
                 return list(min(hits)[2])
             self.idle += 1
             if self.idle % 5 == 0:
-                return [self.rng.choice(list(TABLE))]
+                return [self.rng.choice(list(self.rules.table))]
             return []
         t0, dots0 = results[()]
         safe = [(d, o) for o, (t, d) in results.items() if t is None]
