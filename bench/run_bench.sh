@@ -13,3 +13,5 @@ echo "Headless simulation (Google Benchmark)..."
 "$build/bench/sim_bench" --benchmark_out="$out/sim.json" --benchmark_out_format=json
 echo "Terminal, pacing, start-up, memory and tones (about three minutes)..."
 /usr/bin/python3 "$here/bench.py" "$build" --sim-json "$out/sim.json" "$@"
+echo "Window under Xvfb at scale x2 (about a minute)..."
+/usr/bin/python3 "$here/window_bench.py" "$build"

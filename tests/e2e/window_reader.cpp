@@ -7,7 +7,7 @@
 //   window_reader CAPTURE.ppm
 // prints, for rows 1-25: "text R <80 characters in UTF-8>", "fg R <80 hex
 // digits>", "bg R <80 hex digits>" ('?' where a one-colour cell leaves it
-// open), then "cursor R C" when the underline cursor shows, and
+// open), after "size W H" of the capture, then "cursor R C" when the underline cursor shows, and
 // "unmatched N R,C ...".
 #include <cstdio>
 #include <fstream>
@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
             bg[row] += bg_digit;
         }
     }
+    std::printf("size %d %d\n", image.width, image.height);
     for (int row = 0; row < 25; ++row) std::printf("text %d %s\n", row + 1, text[row].c_str());
     for (int row = 0; row < 25; ++row) std::printf("fg %d %s\nbg %d %s\n", row + 1, fg[row].c_str(), row + 1, bg[row].c_str());
     if (cursor_row > 0) std::printf("cursor %d %d\n", cursor_row, cursor_column);

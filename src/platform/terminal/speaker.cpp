@@ -54,6 +54,7 @@ struct Speaker {
     // Set before the first tone: SDL's audio is started and ended by the
     // platform's own thread, the speaker only opens and closes devices.
     bool hosted = false;
+    bool busy = false;                 // the opener thread is opening or closing a device
 };
 
 // Never destroyed: the opener thread may still be running when the process
@@ -156,9 +157,11 @@ void run_opener() {
     std::unique_lock lock(s.mutex);
     while (!s.stopping && !s.unavailable) {
         if (s.state.wants_device()) {
+            s.busy = true;
             lock.unlock();
             open_device(s);
             lock.lock();
+            s.busy = false;
             continue;
         }
         if (!s.state.device_open() || s.finishing) {
@@ -168,9 +171,11 @@ void run_opener() {
         const std::int64_t now = clock::monotonic_ns();
         const auto idle_at = s.state.idle_close_at();
         if (idle_at && now >= *idle_at) {
+            s.busy = true;
             lock.unlock();
             close_device(s, true);
             lock.lock();
+            s.busy = false;
             continue;
         }
         // The callback does not wake this thread when the sound runs out;
@@ -225,6 +230,15 @@ void use_host_audio() {
     Speaker& s = the_speaker();
     std::lock_guard lock(s.mutex);
     s.hosted = true;
+}
+
+HostAudio host_audio() {
+    Speaker& s = the_speaker();
+    std::lock_guard lock(s.mutex);
+    if (s.unavailable) return HostAudio::Unavailable;
+    // No open can start until the next play(), which the host makes itself.
+    const bool unused = !s.busy && s.device == 0 && !s.state.wants_device() && !s.state.device_open();
+    return unused ? HostAudio::Unused : HostAudio::InUse;
 }
 
 void set_paused(bool paused) {

@@ -27,6 +27,12 @@ void play(const Tone& tone, std::int64_t end_monotonic_ns);
 // and closes devices. Call before the first play.
 void use_host_audio();
 
+// For that platform: whether it may stop SDL's audio now (Unused: no device
+// open, none opening or closing, no tone waiting; it starts the audio again
+// before the next tone), or for good (Unavailable: no device to be had).
+enum class HostAudio { InUse, Unused, Unavailable };
+HostAudio host_audio();
+
 // Stops and resumes the sound where it was (suspension, a terminal too small).
 void set_paused(bool paused);
 

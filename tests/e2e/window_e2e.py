@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the window: the real zwerpel --window under Xvfb.
+
+Keys go in with xdotool, the window comes out with ImageMagick's import and
+is read back into cells by window_reader, which accepts a cell only when its
+pixels are exactly the renderer's drawing of one glyph in two palette
+colours at the window's scale. Every wait polls captures until the whole
+expected state shows; nothing sleeps for a fixed time.
+
+  window_e2e.py ZWERPEL WINDOW_READER ROOT [quick|game]
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_session import Session, read_capture, sanitizer_env  # noqa: E402
+
+ZWERPEL, READER, ROOT = (os.path.abspath(p) for p in sys.argv[1:4])
+SUITE = sys.argv[4] if len(sys.argv) > 4 else "quick"
+WORK = tempfile.mkdtemp(prefix="zwerpel-window-e2e.")
+PASSED = []
+FAILED = []
+
+
+def ok(name):
+    PASSED.append(name)
+    print("  ok    " + name, flush=True)
+
+
+def fail(name, why=""):
+    FAILED.append(name)
+    print("  FAIL  " + name + (": " + why if why else ""), flush=True)
+
+
+def report(passed, name, why=""):
+    (ok if passed else fail)(name, *([why] if why else []))
+
+
+def new_session(folder):
+    return Session(ZWERPEL, READER, WORK, folder, report=report)
+
+
+def scores_folder(name, table=None):
+    folder = os.path.join(WORK, name)
+    os.makedirs(folder)
+    if table is None:
+        shutil.copy(os.path.join(ROOT, "data", "ZWERPEL.HS"), folder)
+    else:
+        with open(os.path.join(folder, "ZWERPEL.HS"), "wb") as f:
+            f.write(table)
+    return folder
+
+
+def closes_with_status_0(session, name):
+    session.close_window()
+    status = session.wait_exit()
+    if status == 0:
+        ok(name)
+    else:
+        fail(name, "status %s" % status)
+
+
+def title_shown(s):
+    return (s.at(24, 30, "Druk op de spatiebalk", 15, 0) and s.at(25, 34, "[Esc] = Einde", 7, 0)
+            and s.at(20, 1, "═" * 80, 15, 0) and s.at(1, 1, "   * *   * * *", 11, 0))
+
+
+def menu_shown(s):
+    return (s.at(11, 33, "HOOFDMENU", 15, 0) and s.at(14, 30, "1. Zwerpel spelen", 15, 0)
+            and s.at(17, 30, "9. Einde programma", 15, 0))
+
+
+def quick():
+    print("window: title, menu, game, high scores, closing")
+    session = new_session(scores_folder("scores"))
+    try:
+        if not session.start():
+            fail("the window opens")
+            return
+        ok("the window opens")
+        geometry = session.size()
+        if geometry == "1440x800":
+            ok("the window opens at scale 2 on a 1600x900 screen")
+        else:
+            fail("the window opens at scale 2 on a 1600x900 screen", geometry)
+        if not session.wait_for("title: every cell as the renderer draws it, texts in their colours", title_shown):
+            return
+        # Resized, the picture keeps its shape: scale 1, centred in black.
+        session.resize(1000, 600)
+        session.wait_for("resized to 1000x600: the title at scale 1 in the middle",
+                         lambda s: s.width == 1000 and title_shown(s), 5)
+        session.resize(1440, 800)
+        session.wait_for("resized to 1440x800: the title at scale 2 again",
+                         lambda s: s.width == 1440 and title_shown(s), 5)
+        session.keys("space")
+        if not session.wait_for("menu: every cell exact, choices in white", menu_shown, 5):
+            return
+        session.keys("1")
+        if not session.wait_for(
+            "game: title line black on light grey, field box light cyan, status box light red",
+            lambda s: (s.at(1, 4, "ZWERPEL", 0, 7) and s.at(2, 5, "╔═══", 11, 0)
+                       and s.at(22, 3, "║     Beurt :     1    ║", 12, 0)), 5):
+            return
+
+        def score(s):
+            row = s.text.get(22, "")
+            at = row.find("Score :")
+            digits = row[at + 7:at + 16].strip() if at >= 0 else ""
+            return int(digits) if digits.isdigit() else 0
+
+        # The snake eats: the score goes up while the game runs.
+        session.wait_for("game: the snake runs and eats dots", lambda s: score(s) >= 10, 15)
+        session.keys("Escape")
+        if not session.wait_for("game: Esc goes back to the menu", menu_shown, 5):
+            return
+        session.keys("3")
+        session.wait_for("high scores: the table of the shipped file",
+                         lambda s: (s.at(11, 31, "HOOGSTE SCORES", 15, 0) and s.at(14, 26, " 1.", 15, 0)
+                                    and s.at(19, 26, " 6.", 15, 0) and s.contains("Druk op een toets")), 5)
+        session.keys("space")
+        if not session.wait_for("high scores: a key goes back to the menu", menu_shown, 5):
+            return
+        closes_with_status_0(session, "closing the window ends the program with status 0")
+    finally:
+        session.stop()
+
+
+def offscreen():
+    print("window with SDL's offscreen video driver")
+    folder = scores_folder("offscreen")
+    env = dict(sanitizer_env(), SDL_VIDEODRIVER="offscreen", SDL_VIDEO_OFFSCREEN_SAVE_FRAMES="1", HOME=WORK)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    game = subprocess.Popen([ZWERPEL, "--window"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=open(os.path.join(WORK, "offscreen.err"), "w"))
+    # The driver saves every frame it is sent as a BMP; the newest must show the title.
+    end = time.monotonic() + 10
+    seen = None
+    try:
+        while time.monotonic() < end and game.poll() is None:
+            frames = sorted(f for f in os.listdir(folder) if f.endswith(".bmp"))
+            for old in frames[:-2]:
+                os.remove(os.path.join(folder, old))
+            if len(frames) >= 2:
+                ppm = os.path.join(WORK, "offscreen.ppm")
+                # The one before the newest is complete.
+                if subprocess.run(["convert", os.path.join(folder, frames[-2]), "-depth", "8", "ppm:" + ppm],
+                                  capture_output=True).returncode == 0:
+                    screen = read_capture(READER, ppm)
+                    if screen is not None and screen.exact() and title_shown(screen):
+                        seen = screen
+                        break
+            time.sleep(0.05)
+        if seen is not None:
+            ok("offscreen: the title is drawn exactly")
+        else:
+            fail("offscreen: the title is drawn exactly")
+            return
+        # SDL turns SIGTERM into a request to quit, which ends the program as closing does.
+        game.send_signal(signal.SIGTERM)
+        try:
+            status = game.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            status = None
+        if status == 0:
+            ok("offscreen: SIGTERM ends the program with status 0")
+        else:
+            fail("offscreen: SIGTERM ends the program with status 0", "status %s" % status)
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+
+
+def low_table():
+    """Six names with scores 6 down to 1: any finished game enters it."""
+    names = ["Kees Kronkel", "Mientje Mol", "Joop de Slang", "Truus Tulp", "Henk Hagelslag", "Sjaak Snoek"]
+    return b"".join(n.ljust(15).encode() + (6 - i).to_bytes(4, "little") for i, n in enumerate(names))
+
+
+def whole_game():
+    print("window: a whole game, the name editor and the new table")
+    session = new_session(scores_folder("game", low_table()))
+    try:
+        if not session.start() or not session.wait_for("game: title", title_shown):
+            return
+        session.keys("space")
+        if not session.wait_for("game: menu", menu_shown, 5):
+            return
+        session.keys("1")
+        # Nobody steers: five turns end when the monster catches the snake
+        # (four minutes or so). "Spel over" gives way to a blinking "Druk op
+        # een toets" once the game takes a key.
+        if not session.wait_for("game: the game runs to its end and asks for a key",
+                                lambda s: s.contains("Beurt :     5") and s.contains("Druk op een toets"),
+                                600, interval=1.0):
+            return
+        session.keys("space")
+        editor = session.wait_for("name editor: the underline cursor shows in the name field",
+                                  lambda s: s.cursor is not None, 10)
+        if editor is None:
+            return
+        row, column = editor.cursor
+        # A character as the first key replaces the old text; ë comes as a
+        # text event and must arrive as its code page 437 code.
+        session.type("Zoë")
+        session.wait_for("name editor: typed letters show, ë included, and the cursor moves on",
+                         lambda s: s.at(row, column, "Zoë") and s.cursor == (row, column + 3), 10)
+        # A held key repeats: the server repeats it until it is let go.
+        subprocess.run(["xdotool", "keydown", "x"], env=session.env)
+        repeated = session.wait_for("name editor: a held key repeats",
+                                    lambda s: s.at(row, column, "Zoëxxx"), 10)
+        subprocess.run(["xdotool", "keyup", "x"], env=session.env)
+        if repeated is None:
+            return
+        session.keys("Return")
+        session.wait_for("name editor: the new name ranks first in the table",
+                         lambda s: s.contains("HOOGSTE SCORES") and s.at(14, 26, " 1.") and "Zoëxxx" in s.text[14], 10)
+        closes_with_status_0(session, "game: closing the window ends the program with status 0")
+    finally:
+        session.stop()
+
+
+def choosing():
+    print("window: chosen without a terminal, refused without a font")
+    session = new_session(scores_folder("launcher"))
+    try:
+        # As from a desktop launcher: no option, no terminal, a display.
+        if session.start(window_option=False) and session.wait_for("no terminal, a display: the window opens",
+                                                                   title_shown, 10):
+            session.close_window()
+            session.wait_exit()
+        else:
+            fail("no terminal, a display: the window opens")
+    finally:
+        session.stop()
+    env = dict(sanitizer_env(), ZWERPEL_FONT=os.path.join(WORK, "no-such-font.psf.gz"))
+    done = subprocess.run([ZWERPEL, "--window"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=30)
+    lines = done.stderr.splitlines()
+    if done.returncode == 1 and len(lines) == 1 and "no-such-font.psf.gz" in lines[0] and lines[0].startswith("zwerpel:"):
+        ok("no font: one line naming the file, status 1")
+    else:
+        fail("no font: one line naming the file, status 1", "status %d, stderr %r" % (done.returncode, done.stderr))
+
+
+def main():
+    for tool in ("Xvfb", "xdotool", "import", "convert"):
+        if shutil.which(tool) is None:
+            print("window e2e: %s is needed" % tool, file=sys.stderr)
+            return 1
+    try:
+        if SUITE == "quick":
+            quick()
+            offscreen()
+            choosing()
+        else:
+            whole_game()
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+    print("%d passed, %d failed" % (len(PASSED), len(FAILED)))
+    return 1 if FAILED or not PASSED else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,117 @@
+// Draws the program's icon from its own screen: a few cells of a game (the
+// snake's head and body, the monster, a dot and a deflector) rendered by the
+// pixel renderer with the console font, written as PNG files of 32, 48, 64,
+// 128 and 256 pixels.
+//
+//   make_icons OUTPUT_DIR      writes OUTPUT_DIR/NNxNN/zwerpel.png
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "render/font.hpp"
+#include "render/picture.hpp"
+
+namespace {
+
+using namespace zwerpel;
+
+// Three columns by two rows of cells: 27 x 32 pixels.
+constexpr int kColumnsUsed = 3;
+constexpr int kRowsUsed = 2;
+
+ScreenModel icon_cells() {
+    ScreenModel model;
+    model.at(1, 1) = Cell{'@', 15, 0, false};  // the snake
+    model.at(1, 2) = Cell{'@', 15, 0, false};
+    model.at(1, 3) = Cell{'\\', 14, 0, false};  // a deflector ahead of it
+    model.at(2, 1) = Cell{249, 4, 0, false};    // a dot
+    model.at(2, 2) = Cell{2, 10, 0, false};     // the monster
+    model.at(2, 3) = Cell{249, 4, 0, false};
+    return model;
+}
+
+void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+    put_u32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_u32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+// An RGB PNG of `size` x `size` from 0xRRGGBB pixels.
+std::vector<unsigned char> png(const std::vector<std::uint32_t>& pixels, int size) {
+    std::vector<unsigned char> raw;
+    for (int y = 0; y < size; ++y) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < size; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * size + x];
+            raw.push_back(static_cast<unsigned char>(p >> 16));
+            raw.push_back(static_cast<unsigned char>(p >> 8));
+            raw.push_back(static_cast<unsigned char>(p));
+        }
+    }
+    std::vector<unsigned char> packed(compressBound(static_cast<uLong>(raw.size())));
+    uLongf packed_size = static_cast<uLongf>(packed.size());
+    compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9);
+    packed.resize(packed_size);
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<unsigned char> header;
+    put_u32(header, static_cast<std::uint32_t>(size));
+    put_u32(header, static_cast<std::uint32_t>(size));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+// The cells at the largest whole scale that fits `size`, centred on black.
+std::vector<std::uint32_t> icon(const render::Picture& picture, int size) {
+    const int width = kColumnsUsed * render::kCellWidth;
+    const int height = kRowsUsed * render::kCellHeight;
+    const int scale = std::max(1, std::min(size / width, size / height));
+    const int left = (size - width * scale) / 2;
+    const int top = (size - height * scale) / 2;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(size) * size, 0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int sx = (x - left) / scale, sy = (y - top) / scale;
+            if (x < left || y < top || sx >= width || sy >= height) continue;
+            out[static_cast<std::size_t>(y) * size + x] = picture.pixels()[static_cast<std::size_t>(sy) * render::kWidth + sx];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_icons OUTPUT_DIR\n");
+        return 2;
+    }
+    std::string error;
+    const auto font = render::load_font(render::default_font_path(), &error);
+    if (!font) {
+        std::fprintf(stderr, "make_icons: %s\n", error.c_str());
+        return 1;
+    }
+    render::Picture picture(*font);
+    picture.update(icon_cells(), true, false);
+    for (int size : {32, 48, 64, 128, 256}) {
+        const std::filesystem::path dir = std::filesystem::path(argv[1]) / (std::to_string(size) + "x" + std::to_string(size));
+        std::filesystem::create_directories(dir);
+        const auto bytes = png(icon(picture, size), size);
+        std::ofstream(dir / "zwerpel.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return 0;
+}
