@@ -100,7 +100,7 @@ class Session:
                                      stderr=open(os.path.join(self.work, "zwerpel.err"), "w"))
         end = time.monotonic() + 10
         while time.monotonic() < end and self.game.poll() is None:
-            found = subprocess.run(["xdotool", "search", "--name", "^ZWERPEL$"], env=self.env,
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ZWERPEL$"], env=self.env,
                                    capture_output=True, text=True).stdout.split()
             if found:
                 self.window = found[0]
@@ -110,8 +110,11 @@ class Session:
         return False
 
     def capture(self):
-        done = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:" + self.capture_path],
-                              env=self.env, capture_output=True)
+        try:
+            done = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:" + self.capture_path],
+                                  env=self.env, capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return None
         return read_capture(self.reader, self.capture_path) if done.returncode == 0 else None
 
     def wait_for(self, name, condition, limit=10, interval=0.05):
