@@ -10,6 +10,7 @@ expected state shows; nothing sleeps for a fixed time.
   window_e2e.py ZWERPEL WINDOW_READER ROOT [quick|game]
 """
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -249,6 +250,89 @@ def choosing():
         fail("no font: one line naming the file, status 1", "status %d, stderr %r" % (done.returncode, done.stderr))
 
 
+def sdl_mapped(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return "libSDL2" in f.read()
+
+
+def wait_until(condition, limit):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def sounds():
+    print("sound: SDL's audio in the window, SDL unloaded in a terminal until the first tone")
+    # The window: a wrong key on the title sounds a tone, which SDL's disk
+    # driver writes to a file.
+    session = new_session(scores_folder("sound"))
+    recording = os.path.join(WORK, "sound.raw")
+    session.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
+    try:
+        if session.start() and session.wait_for("sound: title", title_shown):
+            session.keys("x")
+
+            def heard():
+                return os.path.exists(recording) and any(open(recording, "rb").read())
+
+            if wait_until(heard, 10):
+                ok("sound: a tone in the window reaches the audio device")
+            else:
+                fail("sound: a tone in the window reaches the audio device")
+            closes_with_status_0(session, "sound: closing after a tone ends with status 0")
+    finally:
+        session.stop()
+
+    # The terminal: the title plays no tone, so SDL is not loaded; a wrong key
+    # sounds one and loads it.
+    import pty
+    folder = scores_folder("terminal")
+    env = dict(sanitizer_env(), TERM="xterm-256color", LANG="C.UTF-8", HOME=WORK, SDL_AUDIODRIVER="dummy")
+    pid, fd = pty.fork()
+    if pid == 0:
+        import fcntl
+        import struct
+        import termios
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.chdir(folder)
+        os.execve(ZWERPEL, [ZWERPEL, "--terminal"], env)
+    output = bytearray()
+
+    def read_for(seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready = select.select([fd], [], [], 0.05)[0]
+            if ready:
+                try:
+                    output.extend(os.read(fd, 65536))
+                except OSError:
+                    return
+
+    try:
+        shown = False
+        end = time.monotonic() + 10
+        while time.monotonic() < end and not shown:
+            read_for(0.1)
+            # The title's prompt, the last text it draws before it waits.
+            shown = b"spatiebalk" in output
+        if shown and not sdl_mapped(pid):
+            ok("terminal: SDL is not loaded while the title shows")
+        else:
+            fail("terminal: SDL is not loaded while the title shows", "title shown: %s" % shown)
+        os.write(fd, b"x")
+        if wait_until(lambda: (read_for(0.05), sdl_mapped(pid))[1], 10):
+            ok("terminal: the first tone loads SDL")
+        else:
+            fail("terminal: the first tone loads SDL")
+    finally:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        os.close(fd)
+
+
 def main():
     for tool in ("Xvfb", "xdotool", "import", "convert"):
         if shutil.which(tool) is None:
@@ -259,6 +343,7 @@ def main():
             quick()
             offscreen()
             choosing()
+            sounds()
         else:
             whole_game()
     finally:
