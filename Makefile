@@ -45,11 +45,11 @@ test:
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-bench:
+bench: web
 	@./scripts/install-deps.sh build bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZWERPEL_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
-	./bench/run_bench.sh build-bench
+	ZWERPEL_SITE=$(CURDIR)/build-web/site ./bench/run_bench.sh build-bench
 
 web:
 	@./scripts/install-deps.sh web

@@ -15,3 +15,7 @@ echo "Terminal, pacing, start-up, memory and tones (about three minutes)..."
 /usr/bin/python3 "$here/bench.py" "$build" --sim-json "$out/sim.json" "$@"
 echo "Window under Xvfb at scale x2 (about a minute)..."
 /usr/bin/python3 "$here/window_bench.py" "$build"
+if [ -f "${ZWERPEL_SITE:-}/index.html" ]; then
+  echo "Browser build: sizes, first frame, Chromium's CPU (about a minute)..."
+  node "$here/web_bench.js" "$ZWERPEL_SITE"
+fi

@@ -11,7 +11,7 @@ build="g++ cmake make pkg-config libncurses-dev libsdl2-dev zlib1g-dev console-d
 deb="dpkg-dev file"
 web="emscripten nodejs console-data"
 test="$deb $web chromium libgtest-dev tmux python3 python3-pyte ncurses-term locales xvfb xdotool imagemagick"
-bench="libbenchmark-dev python3 python3-pyte xvfb xdotool imagemagick"
+bench="libbenchmark-dev python3 python3-pyte xvfb xdotool imagemagick $web chromium"
 
 packages=$build
 for set in "${@:-build}"; do

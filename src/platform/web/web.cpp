@@ -170,6 +170,14 @@ const platform::Platform& web_platform() {
 
 }  // namespace zwerpel::web
 
+// Where page.js writes a keydown's KeyboardEvent.key (UTF-8, NUL-ended)
+// before it calls zwerpel_key. The page calls in while the program sleeps,
+// so it writes into this buffer rather than onto the program's stack.
+extern "C" EMSCRIPTEN_KEEPALIVE char* zwerpel_key_name() {
+    static char name[64];
+    return name;
+}
+
 // Called by page.js for every keydown outside the browser's own shortcuts.
 // Returns 1 when the key is the game's (the page then keeps the browser from
 // acting on it), 0 when it is left to the browser.

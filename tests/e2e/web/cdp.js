@@ -189,7 +189,9 @@ const kKeys = {
   ArrowDown: { code: 'ArrowDown', keyCode: 40 },
   ArrowLeft: { code: 'ArrowLeft', keyCode: 37 },
   ArrowRight: { code: 'ArrowRight', keyCode: 39 },
+  PageDown: { code: 'PageDown', keyCode: 34 },
   F5: { code: 'F5', keyCode: 116 },
+  Shift: { code: 'ShiftLeft', keyCode: 16 },
 };
 
 async function press(page, key) {

@@ -10,10 +10,11 @@
 // every screen presented between FROM and TO seconds (FROM -1: only the last
 // screen before TO, or before the program waits for a key none will press). TABLE is copied in as
 // ZWERPEL.HS ("-": no table). Writes OUT.ppm, the picture of the first run's
-// last kept screen, and OUT.mask, 25 lines of 80 characters: 1 for a cell
-// that looked the same in every kept screen of every run (it depends neither
-// on the moment nor on chance), 0 for the others, for blinking cells and for
-// the cursor's cell. With --glyphs it draws the given cells side by side in
+// last kept screen with blinking text shown, OUT.off.ppm the same with it
+// hidden, and OUT.mask, 25 lines of 80 characters: 1 for a cell that looked
+// the same in every kept screen of every run (it depends neither on the
+// moment nor on chance), 2 for such a cell that blinks, 0 for the others and
+// for the cursor's cell. With --glyphs it draws the given cells side by side in
 // the top row instead, into OUT.ppm.
 #include <unistd.h>
 
@@ -40,8 +41,12 @@ constexpr std::int64_t kSecond = 1'000'000'000;
 // Clock starts of the runs: spread over the day, so each run draws other numbers.
 constexpr std::int64_t kStarts[] = {
     1 * 3600 * kSecond, 7 * 3600 * kSecond + 13 * 60 * kSecond, 11 * 3600 * kSecond + 7 * kSecond,
-    14 * 3600 * kSecond + 27 * 60 * kSecond, 19 * 3600 * kSecond + 3 * kSecond, 22 * 3600 * kSecond + 41 * 60 * kSecond,
+    14 * 3600 * kSecond + 27 * 60 * kSecond, 16 * 3600 * kSecond + 52 * kSecond, 19 * 3600 * kSecond + 3 * kSecond,
+    21 * 3600 * kSecond + 30 * 60 * kSecond, 22 * 3600 * kSecond + 41 * 60 * kSecond,
 };
+
+// Runs that must show the screen, for its cells of chance to show as such.
+constexpr int kLeastRuns = 4;
 
 struct Stop {};
 
@@ -60,6 +65,9 @@ std::optional<ScriptedKey> parse_key(const std::string& argument) {
 }
 
 // The screens one run presents between from_ns and to_ns after its start.
+// In last-screen mode (from_ns < 0) a run counts only when it reaches a key
+// wait: a game whose snake runs a loop for ever never gets there, and gives
+// nothing.
 std::vector<ScreenModel> run(std::int64_t start, const std::vector<ScriptedKey>& keys, std::int64_t from_ns,
                              std::int64_t to_ns) {
     headless::reset(start);
@@ -76,6 +84,7 @@ std::vector<ScreenModel> run(std::int64_t start, const std::vector<ScriptedKey>&
     try {
         run_program();
     } catch (const Stop&) {
+        if (from_ns < 0) kept.clear();
     } catch (const headless::OutOfKeys&) {
         // The program waits for a key that is not scripted: its screen stays
         // as it is for the rest of the time.
@@ -155,15 +164,19 @@ int main(int argc, char** argv) {
     }
 
     std::vector<ScreenModel> screens;
+    int runs = 0;
     for (const std::int64_t start : kStarts) {
         if (table != "-") std::filesystem::copy_file(table, "ZWERPEL.HS", std::filesystem::copy_options::overwrite_existing);
         auto kept = run(start, keys, from_ns, to_ns);
-        if (kept.empty()) {
-            std::cerr << "expected_screen: no screen was presented in that time\n";
-            return 1;
-        }
+        if (kept.empty()) continue;
+        // The first run's last screen, first: the picture shows it.
+        if (screens.empty()) std::swap(kept.front(), kept.back());
         screens.insert(screens.end(), kept.begin(), kept.end());
-        if (start == kStarts[0]) screens.front() = kept.back();  // the picture's screen first
+        ++runs;
+    }
+    if (runs < kLeastRuns) {
+        std::cerr << "expected_screen: only " << runs << " runs showed a screen in that time\n";
+        return 1;
     }
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
@@ -172,14 +185,17 @@ int main(int argc, char** argv) {
     std::ofstream mask(out + ".mask");
     for (int r = 1; r <= kRows; ++r) {
         for (int c = 1; c <= kColumns; ++c) {
-            bool same = !shown.at(r, c).blink && !(shown.cursor_visible && shown.row == r && shown.column == c);
+            bool same = !(shown.cursor_visible && shown.row == r && shown.column == c);
             for (const ScreenModel& other : screens) same = same && other.at(r, c) == shown.at(r, c);
-            mask << (same ? '1' : '0');
+            mask << (!same ? '0' : shown.at(r, c).blink ? '2' : '1');
         }
         mask << '\n';
     }
 
     render::Picture picture(*font);
     picture.update(shown, true, false);
-    return write_ppm(picture, out + ".ppm") && mask ? 0 : 1;
+    bool written = write_ppm(picture, out + ".ppm");
+    picture.update(shown, false, false);
+    written = write_ppm(picture, out + ".off.ppm") && written;
+    return written && mask ? 0 : 1;
 }

@@ -20,6 +20,36 @@ const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
 let passed = 0, failed = 0;
 const compared = [];  // screens matched, with the number of cells compared
 
+// Put into the page before its own scripts: notes every AudioContext, every
+// oscillator's wave, pitch, start and stop (on the audio clock), when the
+// context goes to sleep, and which keys the page kept from the browser.
+const kAudioRecorder = `(() => {
+  const record = window.zwerpelAudio = { contexts: 0, tones: [], state: 'none', suspendedAt: 0 };
+  // Keys as they leave the page, after the game's own listener.
+  const keys = window.zwerpelKeys = [];
+  window.addEventListener('keydown', (event) => keys.push(event.key + (event.defaultPrevented ? ' kept' : ' left')));
+  const Base = window.AudioContext;
+  window.AudioContext = class extends Base {
+    constructor(...args) {
+      super(...args);
+      record.contexts += 1;
+      this.addEventListener('statechange', () => {
+        record.state = this.state;
+        if (this.state === 'suspended') record.suspendedAt = performance.now();
+      });
+    }
+    createOscillator() {
+      const oscillator = super.createOscillator();
+      const tone = {};
+      record.tones.push(tone);
+      const start = oscillator.start.bind(oscillator), stop = oscillator.stop.bind(oscillator);
+      oscillator.start = (t) => { Object.assign(tone, { type: oscillator.type, frequency: oscillator.frequency.value, start: t, at: performance.now() }); start(t); };
+      oscillator.stop = (t) => { tone.stop = t; stop(t); };
+      return oscillator;
+    }
+  };
+})();`;
+
 function readPpm(file) {
   const bytes = fs.readFileSync(file);
   const header = bytes.toString('latin1', 0, 20).match(/^P6\n(\d+) (\d+)\n255\n/);
@@ -31,7 +61,7 @@ function expected(name, table, from, to, keys) {
   const out = path.join(work, name);
   execFileSync(tool, [font, table, out, String(from), String(to), ...keys]);
   const mask = fs.readFileSync(out + '.mask', 'utf8').trim().split('\n');
-  return { name, picture: readPpm(out + '.ppm'), mask };
+  return { name, picture: readPpm(out + '.ppm'), blinkOff: readPpm(out + '.off.ppm'), mask };
 }
 
 function glyphs(cells) {
@@ -54,9 +84,12 @@ function mismatches(shot, want, area) {
   const bad = [];
   for (let r = 1; r <= 25; ++r) {
     for (let c = 1; c <= 80; ++c) {
-      if (want.mask[r - 1][c - 1] !== '1' || (area && !area(r, c))) continue;
+      const kind = want.mask[r - 1][c - 1];
+      if (kind === '0' || (area && !area(r, c))) continue;
       const x = (c - 1) * kCellW, y = (r - 1) * kCellH;
-      if (!sameCell(shot, x, y, want.picture, x, y)) bad.push(r + ',' + c);
+      // A blinking cell may be caught in either phase.
+      if (!sameCell(shot, x, y, want.picture, x, y) && !(kind === '2' && sameCell(shot, x, y, want.blinkOff, x, y)))
+        bad.push(r + ',' + c);
     }
   }
   return bad;
@@ -65,7 +98,7 @@ function mismatches(shot, want, area) {
 function countCells(want, area) {
   let n = 0;
   for (let r = 1; r <= 25; ++r)
-    for (let c = 1; c <= 80; ++c) if (want.mask[r - 1][c - 1] === '1' && (!area || area(r, c))) ++n;
+    for (let c = 1; c <= 80; ++c) if (want.mask[r - 1][c - 1] !== '0' && (!area || area(r, c))) ++n;
   return n;
 }
 
@@ -145,6 +178,7 @@ async function main() {
       return tab;
     };
     let page = await openTab(false);
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: kAudioRecorder });
     const reload = async () => {
       await page.send('Page.navigate', { url });
       await waitFor(page, title, 15000);
@@ -154,8 +188,38 @@ async function main() {
       await reload();
       if (outside.length) throw new Error('requests outside 127.0.0.1: ' + outside.join(' '));
     });
+    await check('sound starts at the first key: a square wave at the divisor pitch, asleep after 2 s of silence', async () => {
+      const audio = () => cdp.evaluate(page, 'JSON.stringify(zwerpelAudio)').then(JSON.parse);
+      if ((await audio()).contexts !== 0) throw new Error('an AudioContext before any key');
+      await cdp.press(page, 'x');  // any key but the space sounds on the title
+      const first = await cdp.poll(async () => { const a = await audio(); return a.tones.length === 1 && a.tones[0].stop && a; },
+                                   5000, 'the first tone');
+      const tone = first.tones[0];
+      const pitch = 1193182 / Math.floor(1193182 / 200);
+      if (first.contexts !== 1 || tone.type !== 'square' || Math.abs(tone.frequency - pitch) > 1e-3 ||
+          Math.abs(tone.stop - tone.start - 1 / 18.2065) > 1e-6)
+        throw new Error('the tone was ' + JSON.stringify(first));
+      const asleep = await cdp.poll(async () => { const a = await audio(); return a.state === 'suspended' && a; },
+                                    10000, 'the context to sleep');
+      if (asleep.suspendedAt - tone.at < 2000) throw new Error(`asleep ${asleep.suspendedAt - tone.at} ms after the tone`);
+      await cdp.press(page, 'y');
+      await cdp.poll(async () => { const a = await audio(); return a.state === 'running' && a.tones.length === 2; },
+                     5000, 'the context to wake for the next tone');
+    });
     await check('the space bar leads to the menu', async () => {
       await cdp.press(page, ' ');
+      await waitFor(page, menu, 10000);
+    });
+    await check('the game keeps its keys from the browser and leaves it the others', async () => {
+      const keys = ['ArrowDown', 'PageDown', 'Backspace', 'Tab', 'F5', 'Shift'];
+      await cdp.evaluate(page, 'zwerpelKeys.length = 0');
+      for (const key of keys) await cdp.press(page, key);
+      const seen = await cdp.poll(async () => {
+        const list = await cdp.evaluate(page, 'zwerpelKeys.join()');
+        return list.split(',').length === keys.length && list;
+      }, 5000, 'the keys');
+      const want = 'ArrowDown kept,PageDown kept,Backspace kept,Tab kept,F5 kept,Shift left';
+      if (seen !== want) throw new Error(seen);
       await waitFor(page, menu, 10000);
     });
     await check('choice 2 shows the instructions, a key goes back', async () => {
@@ -183,7 +247,7 @@ async function main() {
     const flipped = (s) => s.replace(/./g, (ch) => (ch === '/' ? '\\' : '/'));
     // The frame and the status line are the same in every game; the field's
     // dots go as the snake goes.
-    const outsideField = (r, c) => r <= 5 || r >= 17 || c <= 8 || c >= 68;
+    const outsideField = (r, c) => r <= 4 || r >= 18 || c <= 10 || c >= 68;
     // At the end: that and the message in the middle of the field.
     const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
 

@@ -1,6 +1,6 @@
 // The page around the program: the canvas, the keys, the sound, the kept
 // high scores and the end of the program. zwerpel.js (the compiled program)
-// calls into ZW; ZW calls the program only through Module.ccall.
+// calls into ZW; ZW calls the program only through its exported key entry.
 'use strict';
 
 var ZW = (function () {
@@ -16,6 +16,7 @@ var ZW = (function () {
 
   let wake = null;      // resolves the program's key wait
   let ended = false;
+  let drawn = false;
   let audio = null;     // { context, gain, lastEnd, lastEndNs, idle }
 
   // The largest whole-number scale at which the picture fits the page.
@@ -54,8 +55,11 @@ var ZW = (function () {
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph) return;
     startAudio();
-    if (typeof Module.ccall !== 'function') return;
-    if (Module.ccall('zwerpel_key', 'number', ['string', 'number'], [event.key, event.shiftKey ? 1 : 0])) {
+    if (typeof Module._zwerpel_key !== 'function') return;  // still loading
+    // A direct call: ccall would hand back a promise while the program sleeps.
+    const name = Module._zwerpel_key_name();
+    Module.stringToUTF8(event.key, name, 64);
+    if (Module._zwerpel_key(name, event.shiftKey ? 1 : 0) === 1) {
       event.preventDefault();
       if (wake) wake();
     }
@@ -91,6 +95,10 @@ var ZW = (function () {
         }
       }
       context.putImageData(image, 0, 0, x, y, w, h);
+      if (!drawn) {
+        drawn = true;
+        performance.mark('zwerpel-first-frame');  // read by the benchmarks
+      }
     },
 
     message: function (text) {

@@ -1,0 +1,134 @@
+// Figures for the browser build: download sizes, page load to the first
+// frame, and Chromium's CPU while the page animates the title, runs a game
+// and waits on a still screen, each less an empty page's in the same run.
+//
+//   node bench/web_bench.js SITE_DIR
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const cdp = require('../tests/e2e/web/cdp.js');
+const { serve } = require('../scripts/serve-web.js');
+
+const site = process.argv[2];
+const kWindowS = 10;
+const kLoads = 7;
+const kTicksPerSecond = 100;  // USER_HZ of /proc/PID/stat
+
+const kReferencePage = `<canvas id=c width=720 height=400></canvas><script>
+const context = c.getContext('2d', { alpha: false });
+const image = context.createImageData(720, 400);
+let n = 0;
+setInterval(() => {
+  for (let k = 0; k < 5; ++k) {
+    image.data.fill(++n & 255);
+    context.putImageData(image, 0, 0, (n * 9) % 720, k * 16, 9, 16);
+  }
+}, 100);
+</script>`;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// CPU ticks used so far by `pid` and every process below it.
+function treeTicks(pid) {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(+entry, +fields[1]);
+      ticks.set(+entry, +fields[11] + +fields[12]);
+    } catch (e) { /* the process ended meanwhile */ }
+  }
+  let total = 0;
+  for (const [p, t] of ticks) {
+    let q = p;
+    while (q > 1 && q !== pid) q = parents.get(q) || 0;
+    if (q === pid) total += t;
+  }
+  return total;
+}
+
+async function cpuPercent(pid) {
+  const before = treeTicks(pid);
+  const start = process.hrtime.bigint();
+  await sleep(kWindowS * 1000);
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  return ((treeTicks(pid) - before) / kTicksPerSecond / seconds) * 100;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+async function main() {
+  const rows = [];
+  for (const name of ['zwerpel.wasm', 'zwerpel.js', 'zwerpel.data', 'page.js', 'index.html', 'zwerpel.css']) {
+    const bytes = fs.readFileSync(path.join(site, name));
+    rows.push([`size ${name}`, `${bytes.length} B`, `${zlib.gzipSync(bytes, { level: 9 }).length} B gzip -9`]);
+  }
+
+  const { server, port } = await serve(site, 0);
+  const url = `http://127.0.0.1:${port}/`;
+  const browser = await cdp.launch(800, 600);
+  try {
+    const page = await cdp.openPage(browser);
+    await page.send('Network.enable');
+    await page.send('Network.setCacheDisabled', { cacheDisabled: true });
+    const firstFrame = () => cdp.evaluate(page, `(() => { const m = performance.getEntriesByName('zwerpel-first-frame');
+      return m.length ? m[0].startTime : 0; })()`).catch(() => 0);
+
+    const loads = [];
+    for (let i = 0; i < kLoads; ++i) {
+      await page.send('Page.navigate', { url: 'about:blank' });
+      await page.send('Page.navigate', { url });
+      loads.push(await cdp.poll(firstFrame, 15000, 'the first frame'));
+    }
+    rows.push(['load to first frame (navigation start, no cache)',
+               `median ${median(loads).toFixed(0)} ms`, `min ${Math.min(...loads).toFixed(0)}, max ${Math.max(...loads).toFixed(0)} ms of ${kLoads}`]);
+
+    const pid = browser.child.pid;
+    await page.send('Page.navigate', { url: 'about:blank' });
+    await sleep(2000);
+    const baseline = await cpuPercent(pid);
+    rows.push([`Chromium CPU, empty page (${kWindowS} s)`, `${baseline.toFixed(2)} %`, 'baseline']);
+
+    await page.send('Page.navigate', { url });
+    await cdp.poll(firstFrame, 15000, 'the first frame');
+    await sleep(1000);
+    const title = await cpuPercent(pid);
+    await cdp.press(page, ' ');
+    await sleep(1000);
+    await cdp.press(page, '1');
+    await sleep(3000);
+    const game = await cpuPercent(pid);
+    await cdp.press(page, 'Escape');
+    await sleep(1000);
+    await cdp.press(page, '2');
+    await sleep(1000);
+    const still = await cpuPercent(pid);
+    // For scale: what Chromium spends on any canvas that changes five cells
+    // ten times a second, as the title does.
+    await page.send('Page.navigate', { url: 'data:text/html,' + encodeURIComponent(kReferencePage) });
+    await sleep(2000);
+    const reference = await cpuPercent(pid);
+    for (const [what, value] of [['title animating', title], ['game running', game], ['instructions waiting for a key', still],
+                                 ['reference: bare canvas, 5 cells at 10 Hz', reference]])
+      rows.push([`Chromium CPU, ${what}`, `${(value - baseline).toFixed(2)} % above baseline`, `${value.toFixed(2)} % in all`]);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+
+  const width = Math.max(...rows.map((r) => r[0].length));
+  console.log('\nBrowser build');
+  for (const [what, value, note] of rows) console.log(`  ${what.padEnd(width)}  ${value.padEnd(26)} ${note}`);
+}
+
+main().catch((error) => {
+  console.error('web_bench: ' + (error.stack || error));
+  process.exit(1);
+});
