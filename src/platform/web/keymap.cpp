@@ -1,6 +1,7 @@
 #include "platform/web/keymap.hpp"
 
 #include <array>
+#include <cctype>
 #include <optional>
 
 #include "console/cp437.hpp"
@@ -48,7 +49,11 @@ long single_code_point(std::string_view text) {
 
 }  // namespace
 
-std::optional<KeyString> key_from_event(std::string_view key, bool shift) {
+std::optional<KeyString> key_from_event(std::string_view key, bool shift, bool ctrl) {
+    if (ctrl) {
+        if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) return std::nullopt;
+        return KeyString(1, static_cast<char>(key[0] & 0x1F));
+    }
     if (key == "Tab" && shift) return extended_key(scan::ShiftTab);
     for (const NamedKey& named : kControlKeys)
         if (named.name == key) return KeyString(1, static_cast<char>(named.scan));

@@ -14,8 +14,10 @@
 namespace zwerpel::web {
 
 // The KeyString of a keydown event with KeyboardEvent.key `key` (UTF-8) and
-// its Shift state. Returns nothing for keys without a PC counterpart (those
-// are left to the browser), and for characters code page 437 lacks.
-std::optional<KeyString> key_from_event(std::string_view key, bool shift);
+// its Shift and Ctrl states. Ctrl with a letter gives the letter's control
+// code, as on the PC (Ctrl+Y clears a name); Ctrl with anything else is the
+// browser's. Returns nothing for keys without a PC counterpart (those are
+// left to the browser), and for characters code page 437 lacks.
+std::optional<KeyString> key_from_event(std::string_view key, bool shift, bool ctrl);
 
 }  // namespace zwerpel::web

@@ -181,9 +181,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* zwerpel_key_name() {
 // Called by page.js for every keydown outside the browser's own shortcuts.
 // Returns 1 when the key is the game's (the page then keeps the browser from
 // acting on it), 0 when it is left to the browser.
-extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int shift) {
+extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int shift, int ctrl) {
     using zwerpel::web::ThePage;
-    const auto mapped = zwerpel::web::key_from_event(key, shift != 0);
+    const auto mapped = zwerpel::web::key_from_event(key, shift != 0, ctrl != 0);
     if (!mapped) return 0;
     if (ThePage.keys.size() < zwerpel::kTypeAheadSize) ThePage.keys.push_back(*mapped);
     return 1;

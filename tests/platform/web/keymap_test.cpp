@@ -20,6 +20,7 @@ struct EventCase {
     const char* key;  // KeyboardEvent.key, UTF-8
     bool shift;
     std::optional<KeyString> expected;
+    bool ctrl = false;
 };
 
 TEST(KeyFromEvent, CharactersControlKeysAndScanCodes) {
@@ -65,10 +66,19 @@ TEST(KeyFromEvent, CharactersControlKeysAndScanCodes) {
         {"\U0001F600", false, std::nullopt},
         {"", false, std::nullopt},
         {"ab", false, std::nullopt},
+        // Ctrl with a letter types its control code; with anything else it
+        // is the browser's.
+        {"y", false, "\x19", true},
+        {"Y", true, "\x19", true},
+        {"a", false, "\x01", true},
+        {"1", false, std::nullopt, true},
+        {"ArrowLeft", false, std::nullopt, true},
+        {"Enter", false, std::nullopt, true},
         {"\xC3", false, std::nullopt},  // a broken UTF-8 sequence
     };
     for (const auto& c : cases)
-        EXPECT_EQ(show(key_from_event(c.key, c.shift)), show(c.expected)) << "key \"" << c.key << "\" shift " << c.shift;
+        EXPECT_EQ(show(key_from_event(c.key, c.shift, c.ctrl)), show(c.expected))
+            << "key \"" << c.key << "\" shift " << c.shift << " ctrl " << c.ctrl;
 }
 
 }  // namespace

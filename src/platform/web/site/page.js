@@ -51,15 +51,18 @@ var ZW = (function () {
       location.reload();
       return;
     }
-    // The browser's own shortcuts (Ctrl+R, Alt+Left ...) stay the browser's.
+    // The browser's own shortcuts with Alt or Meta (Alt+Left ...) stay the
+    // browser's; with Ctrl only those that are no letter (the program maps
+    // Ctrl+letter to its control code). AltGr types characters.
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
-    if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph) return;
+    if ((event.altKey || event.metaKey) && !altGraph) return;
     startAudio();
     if (typeof Module._zwerpel_key !== 'function') return;  // still loading
     // A direct call: ccall would hand back a promise while the program sleeps.
     const name = Module._zwerpel_key_name();
     Module.stringToUTF8(event.key, name, 64);
-    if (Module._zwerpel_key(name, event.shiftKey ? 1 : 0) === 1) {
+    const ctrl = event.ctrlKey && !altGraph ? 1 : 0;
+    if (Module._zwerpel_key(name, event.shiftKey ? 1 : 0, ctrl) === 1) {
       event.preventDefault();
       if (wake) wake();
     }
