@@ -29,7 +29,7 @@ setInterval(() => {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// CPU ticks used so far by `pid` and every process below it.
+// CPU ticks used so far by `pid` and every process below it, by process.
 function treeTicks(pid) {
   const parents = new Map();
   const ticks = new Map();
@@ -42,21 +42,26 @@ function treeTicks(pid) {
       ticks.set(+entry, +fields[11] + +fields[12]);
     } catch (e) { /* the process ended meanwhile */ }
   }
-  let total = 0;
+  const tree = new Map();
   for (const [p, t] of ticks) {
     let q = p;
     while (q > 1 && q !== pid) q = parents.get(q) || 0;
-    if (q === pid) total += t;
+    if (q === pid) tree.set(p, t);
   }
-  return total;
+  return tree;
 }
 
+// Chromium's CPU over the next window, in per cent of one core. A process
+// that ends meanwhile (a renderer left behind by a navigation) drops out;
+// one that starts counts from zero.
 async function cpuPercent(pid) {
   const before = treeTicks(pid);
   const start = process.hrtime.bigint();
   await sleep(kWindowS * 1000);
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-  return ((treeTicks(pid) - before) / kTicksPerSecond / seconds) * 100;
+  let used = 0;
+  for (const [p, t] of treeTicks(pid)) used += t - (before.get(p) || 0);
+  return (used / kTicksPerSecond / seconds) * 100;
 }
 
 function median(values) {
