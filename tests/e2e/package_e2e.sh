@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The Debian package as a player gets it: built by CPack from this build
+# tree, its fields and files checked, unpacked into a scratch root with
+# dpkg -x, and played there by a user who is not root (nobody, when this runs
+# as root): zwerpel --version, then a tmux session started in an empty folder
+# that finds the shipped table, plays a game to its end and saves the score.
+#
+#   tests/e2e/package_e2e.sh BUILD_DIR VERSION
+set -u
+
+BUILD=$(realpath "${1:?usage: package_e2e.sh BUILD_DIR VERSION}")
+VERSION=${2:?usage: package_e2e.sh BUILD_DIR VERSION}
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+BIN=zwerpel  # found on the session's PATH, in the unpacked package
+
+. "$HERE/tmux_lib.sh"
+
+echo "the package"
+if ! cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1; then
+    fail "cpack builds the package" "$(tail -5 "$WORK/cpack.log" | tr '\n' '|')"
+    summary package
+    exit
+fi
+deb=$(ls "$WORK"/pkg/zwerpel_*.deb)
+field() { dpkg-deb -f "$deb" "$1"; }
+if [ "$(field Package)" = zwerpel ] && [ "$(field Version)" = "$VERSION" ] && [ "$(field Section)" = games ]; then
+    pass "$(basename "$deb"): zwerpel $VERSION in games"
+else
+    fail "package name, version, section" "$(field Package) $(field Version) $(field Section)"
+fi
+depends=$(field Depends)
+if grep -q "libncursesw6" <<<"$depends" && grep -q "libc6" <<<"$depends" && ! grep -qi "sdl" <<<"$depends" \
+    && [ "$(field Recommends)" = libsdl2-2.0-0 ]; then
+    pass "Depends from the linked libraries ($depends), SDL2 recommended"
+else
+    fail "Depends from the linked libraries, SDL2 recommended" "Depends: $depends; Recommends: $(field Recommends)"
+fi
+dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/contents"
+missing=""
+for path in ./usr/bin/zwerpel ./usr/share/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6 \
+    ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md ./usr/share/doc/zwerpel/quirks.md; do
+    grep -qx -- "$path" "$WORK/contents" || missing="$missing $path"
+done
+if [ -z "$missing" ] && ! grep -q "bin/ZWERPEL.HS" "$WORK/contents"; then pass "files in their places"
+else fail "files in their places" "missing:$missing"; fi
+
+dpkg -x "$deb" "$WORK/root"
+desktop="$WORK/root/usr/share/applications/zwerpel.desktop"
+if grep -qx "Terminal=true" "$desktop" && grep -qx "Categories=Game;ArcadeGame;" "$desktop" \
+    && grep -q "^Exec=zwerpel" "$desktop" && grep -qx "Icon=zwerpel" "$desktop"; then
+    pass "desktop entry: a terminal game"
+else
+    fail "desktop entry: a terminal game"
+fi
+man_text=$(groff -man -Tutf8 -ww -P-cbou "$WORK/root/usr/share/man/man6/zwerpel.6" 2>"$WORK/man.err")
+if [ ! -s "$WORK/man.err" ] && grep -q "^FILES" <<<"$man_text" && grep -q "ZWERPEL.HS" <<<"$man_text" \
+    && grep -qF ".local/share}/zwerpel" <<<"$man_text" && grep -q "^EXIT STATUS" <<<"$man_text"; then
+    pass "man page: renders without warnings, FILES names the table and the data folder"
+else
+    fail "man page" "$(head -3 "$WORK/man.err")"
+fi
+
+echo "install and uninstall under another prefix, staged"
+stage="$WORK/stage"
+if DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/games >"$WORK/install.log" 2>&1 \
+    && [ -x "$stage/opt/games/bin/zwerpel" ] && [ -f "$stage/opt/games/share/zwerpel/ZWERPEL.HS" ] \
+    && [ -f "$stage/opt/games/share/man/man6/zwerpel.6" ]; then
+    pass "cmake --install with DESTDIR and a prefix"
+else
+    fail "cmake --install with DESTDIR and a prefix" "$(tail -3 "$WORK/install.log" | tr '\n' '|')"
+fi
+# Started without a terminal the program still chooses its data folder first,
+# so the staged copy shows which table it found before it refuses.
+HOME="$WORK/staged-home" "$stage/opt/games/bin/zwerpel" </dev/null >/dev/null 2>"$WORK/staged.err"
+if cmp -s "$WORK/staged-home/.local/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
+    pass "the staged copy finds the table in its own share/zwerpel"
+else
+    fail "the staged copy finds the table in its own share/zwerpel" "$(tr '\n' '|' <"$WORK/staged.err")"
+fi
+mkdir -p "$stage/opt/games/share/man/man6" && touch "$stage/opt/games/share/man/man6/other.6"
+DESTDIR="$stage" "$ROOT/scripts/uninstall.sh" "$BUILD/install_manifest.txt" >/dev/null
+left=$(cd "$stage" && find . -type f -o -type d -name zwerpel)
+if [ "$left" = "./opt/games/share/man/man6/other.6" ]; then pass "uninstall.sh: ours gone, the rest left"
+else fail "uninstall.sh: ours gone, the rest left" "$(tr '\n' ' ' <<<"$left")"; fi
+
+# The player: nobody when this runs as root, else the user running it. The
+# work folder becomes theirs; the unpacked package stays root's.
+if [ "$(id -u)" = 0 ]; then
+    AS=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    chown -R nobody:nogroup "$WORK"
+    chown -R root:root "$WORK/root"
+else
+    AS=()
+fi
+tm() { "${AS[@]}" tmux -S "$WORK/tmux.sock" -f "$WORK/tmux.conf" "$@"; }
+"${AS[@]}" mkdir "$WORK/home" "$WORK/anywhere" "$WORK/tools"
+"${AS[@]}" cp "$HERE/play_game.py" "$ROOT/bench/steer.py" "$ROOT/bench/screens.py" "$WORK/tools/"
+
+out=$("${AS[@]}" env HOME="$WORK/home" "$WORK/root/usr/bin/zwerpel" --version 2>&1)
+if [ "$out" = "zwerpel $VERSION" ]; then pass "zwerpel --version as $("${AS[@]}" id -un)"
+else fail "zwerpel --version as $("${AS[@]}" id -un)" "$out"; fi
+
+start_shell HOME="$WORK/home" PATH="$WORK/root/usr/bin:/usr/bin:/bin"
+type_line "clear; echo USER=\$(id -un) AT=\$(command -v zwerpel)"
+if wait_for_line "USER=$("${AS[@]}" id -un) AT=$WORK/root/usr/bin/zwerpel" 5; then pass "the session: the player's shell finds zwerpel"
+else fail "the session: the player's shell finds zwerpel"; fi
+
+start_game "$WORK/anywhere"
+if to_menu "installed"; then
+    keys 3
+    if wait_for "Druk op een toets" 3 && plain | grep -qF " 1.  Kees Kronkel"; then pass "first start in an empty folder: the shipped table"
+    else fail "first start in an empty folder: the shipped table"; fi
+    keys Space
+    wait_for "HOOFDMENU" 3 && keys 1
+    if wait_for "Beurt" 5 && result=$("${AS[@]}" /usr/bin/python3 "$WORK/tools/play_game.py" "$WORK/tmux.sock" e2e 50 300 2>&1); then
+        pass "a whole game ($result)"
+        keys Space
+        if wait_for "HOOGSTE SCORES" 5 && wait_gone "Druk op een toets" 1 && cursor_shown; then
+            pass "the score enters the table: the name editor"
+            keys -l "Pakket Proef"
+            keys Enter
+            if wait_for "Druk op een toets" 5 && plain | grep -q "Pakket Proef"; then pass "the table shows the name"
+            else fail "the table shows the name"; fi
+            keys Space
+        else
+            fail "the score enters the table: the name editor"
+        fi
+    else
+        fail "a whole game" "${result:-}"
+        keys Escape
+    fi
+    wait_for "HOOFDMENU" 5 && keys 9
+fi
+finish_game
+if wait_for_line "EXIT=0" 5; then pass "ends with 0 from the menu"; else fail "ends with 0 from the menu"; fi
+
+table="$WORK/home/.local/share/zwerpel/ZWERPEL.HS"
+if grep -q "Pakket Proef" "$table" 2>/dev/null && [ "$(stat -c %s "$table")" = 114 ] \
+    && [ "$(stat -c %U "$table")" = "$("${AS[@]}" id -un)" ] && [ -z "$(ls -A "$WORK/anywhere")" ] \
+    && cmp -s "$WORK/root/usr/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
+    pass "the score kept in the player's ~/.local/share/zwerpel, nothing in the start folder or the package"
+else
+    fail "the score kept in the player's ~/.local/share/zwerpel" "$(ls -la "$(dirname "$table")" "$WORK/anywhere" 2>&1 | tr '\n' '|')"
+fi
+
+summary package

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Plays one game in a tmux pane until its "Druk op een toets" prompt.
+
+The program seeds its random numbers from the clock, so a game cannot be
+scripted ahead. This follows it frame by frame with the benchmark's steering
+(bench/steer.py): it keeps the snake alive until the score passes MIN_SCORE,
+then drives it into the monster until the fifth turn is over.
+
+    play_game.py TMUX_SOCKET PANE MIN_SCORE SECONDS
+
+Exits 0 at the prompt, 1 when SECONDS pass first; prints one line either way.
+"""
+import os
+import subprocess
+import sys
+import time
+
+# The screen readers and the steering come from bench/, or from beside this
+# file when it was copied out of the tree.
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "bench")]
+import screens as S  # noqa: E402
+from steer import ROW_KEY, Steering  # noqa: E402
+
+
+class Pane:
+    """The pane's text as the bench's screen readers want it."""
+
+    def __init__(self, socket, target):
+        self.tmux = ["tmux", "-S", socket]
+        self.target = target
+        self.lines = []
+
+    def refresh(self):
+        out = subprocess.run(self.tmux + ["capture-pane", "-p", "-t", self.target],
+                             capture_output=True, text=True, check=True).stdout
+        self.lines = out.split("\n")
+
+    def row(self, r):
+        return (self.lines[r - 1] if r - 1 < len(self.lines) else "").ljust(80)
+
+    def char(self, r, c):
+        return self.row(r)[c - 1]
+
+    def key(self, text):
+        subprocess.run(self.tmux + ["send-keys", "-t", self.target, "-l", text], check=True)
+
+
+def main():
+    socket, target, min_score, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
+    pane = Pane(socket, target)
+    steer = Steering()
+    score, ticks = 0, 0
+    start = time.monotonic()
+    while time.monotonic() - start < seconds:
+        pane.refresh()
+        if S.prompt(pane):
+            print("game over after %.1f s: score %d, %d frames followed, %d row keys"
+                  % (time.monotonic() - start, score, ticks, steer.keys_sent))
+            return 0
+        if not S.game(pane) or S.message(pane) or not steer.model.update(pane):
+            time.sleep(0.01)
+            continue
+        ticks += 1
+        score = S.score(pane) or score
+        for row in steer.choose("farm" if score <= min_score else "seek"):
+            steer.keys_sent += 1
+            pane.key(ROW_KEY[row])
+            steer.model.pressed(row)
+    print("no game over within %.0f s: turn %s, score %d" % (seconds, S.turn(pane), score))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

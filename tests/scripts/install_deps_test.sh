@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# scripts/install-deps.sh as a user who is not root meets it: which packages
+# each set asks for, and a command they can paste, with sudo where there is
+# one and su -c where there is none. dpkg-query is a stand-in that knows only
+# the packages of $INSTALLED; PATH holds nothing else but grep and id.
+#
+#   tests/scripts/install_deps_test.sh
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-deps.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+PASSED=0
+FAILED=0
+pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
+fail() { FAILED=$((FAILED + 1)); echo "  FAIL  $1${2:+: $2}"; }
+
+cp "$ROOT/scripts/install-deps.sh" "$WORK/"
+mkdir "$WORK/bin" "$WORK/bin-sudo"
+cat >"$WORK/bin/dpkg-query" <<'STUB'
+#!/bin/sh
+case " $INSTALLED " in *" $3 "*) printf 'install ok installed' ;; *) exit 1 ;; esac
+STUB
+printf '#!/bin/sh\nexit 1\n' >"$WORK/bin-sudo/sudo"
+chmod +x "$WORK/bin/dpkg-query" "$WORK/bin-sudo/sudo"
+ln -s "$(command -v grep)" "$WORK/bin/grep"
+ln -s "$(command -v id)" "$WORK/bin/id"
+if [ "$(id -u)" = 0 ]; then
+    AS=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    chown -R nobody:nogroup "$WORK"
+else
+    AS=()
+fi
+
+# run INSTALLED PATH SETS...: the script's status, stdout and stderr.
+run() {
+    local installed=$1 path=$2
+    shift 2
+    "${AS[@]}" env -i INSTALLED="$installed" PATH="$path" /bin/sh "$WORK/install-deps.sh" "$@" \
+        >"$WORK/out" 2>"$WORK/err"
+    status=$?
+}
+
+build_set="g++ cmake make pkg-config libncurses-dev libsdl2-dev zlib1g-dev console-data"
+run "" "$WORK/bin" build
+command=$(sed -n "s/^Install them as root with: su -c '\(.*\)'$/\1/p" "$WORK/err")
+if [ "$status" = 1 ] && [ "$command" = "apt-get update && apt-get install -y --no-install-recommends $build_set" ] \
+    && [ ! -s "$WORK/out" ] && sh -n -c "$command"; then
+    pass "build set, no sudo: su -c with apt-get update and --no-install-recommends"
+else
+    fail "build set, no sudo: su -c with apt-get update and --no-install-recommends" "$status: $(tr '\n' '|' <"$WORK/err")"
+fi
+
+run "" "$WORK/bin:$WORK/bin-sudo"
+if [ "$status" = 1 ] && grep -qxF "Install them with: sudo sh -c 'apt-get update && apt-get install -y --no-install-recommends $build_set'" "$WORK/err"; then
+    pass "no set named is the build set; with sudo: sudo sh -c"
+else
+    fail "no set named is the build set; with sudo: sudo sh -c" "$(tr '\n' '|' <"$WORK/err")"
+fi
+
+run "$build_set" "$WORK/bin" build
+if [ "$status" = 0 ] && [ ! -s "$WORK/out" ] && [ ! -s "$WORK/err" ]; then pass "all there: silent, 0"
+else fail "all there: silent, 0" "$status"; fi
+
+run "$build_set" "$WORK/bin" build test
+missing=$(sed -n 's/^Missing packages: //p' "$WORK/err")
+all_named() {
+    local p
+    for p in "$@"; do grep -qw -- "$p" <<<"$missing" || return 1; done
+}
+if [ "$status" = 1 ] && all_named libgtest-dev tmux python3-pyte locales dpkg-dev && ! grep -qw "libsdl2-dev" <<<"$missing"; then
+    pass "test set: only the test tools missing ($missing)"
+else
+    fail "test set: only the test tools missing" "$missing"
+fi
+
+run "" "$WORK/bin" bogus
+if [ "$status" = 2 ] && grep -q "unknown set" "$WORK/err"; then pass "an unknown set: 2"; else fail "an unknown set: 2" "$status"; fi
+
+echo "install-deps: $PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
