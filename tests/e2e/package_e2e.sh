@@ -106,21 +106,23 @@ type_line "clear; echo USER=\$(id -un) AT=\$(command -v zwerpel)"
 if wait_for_line "USER=$("${AS[@]}" id -un) AT=$WORK/root/usr/bin/zwerpel" 5; then pass "the session: the player's shell finds zwerpel"
 else fail "the session: the player's shell finds zwerpel"; fi
 
+shows_both() { shows "$1" && shows "$2"; }
+editor_ready() { shows "HOOGSTE SCORES" && hides "Druk op een toets" && cursor_shown; }
 start_game "$WORK/anywhere"
 if to_menu "installed"; then
     keys 3
-    if wait_for "Druk op een toets" 3 && plain | grep -qF " 1.  Kees Kronkel"; then pass "first start in an empty folder: the shipped table"
+    if eventually 3 table_ready "Kees Kronkel"; then pass "first start in an empty folder: the shipped table"
     else fail "first start in an empty folder: the shipped table"; fi
     keys Space
     wait_for "HOOFDMENU" 3 && keys 1
     if wait_for "Beurt" 5 && result=$("${AS[@]}" /usr/bin/python3 "$WORK/tools/play_game.py" "$WORK/tmux.sock" e2e 50 300 2>&1); then
         pass "a whole game ($result)"
         keys Space
-        if wait_for "HOOGSTE SCORES" 5 && wait_gone "Druk op een toets" 1 && cursor_shown; then
+        if eventually 5 editor_ready; then
             pass "the score enters the table: the name editor"
             keys -l "Pakket Proef"
             keys Enter
-            if wait_for "Druk op een toets" 5 && plain | grep -q "Pakket Proef"; then pass "the table shows the name"
+            if eventually 5 shows_both "Pakket Proef" "Druk op een toets"; then pass "the table shows the name"
             else fail "the table shows the name"; fi
             keys Space
         else
@@ -133,7 +135,7 @@ if to_menu "installed"; then
     wait_for "HOOFDMENU" 5 && keys 9
 fi
 finish_game
-if wait_for_line "EXIT=0" 5; then pass "ends with 0 from the menu"; else fail "ends with 0 from the menu"; fi
+if wait_exit && [ "$(exit_line)" = 0 ]; then pass "ends with 0 from the menu"; else fail "ends with 0 from the menu" "EXIT=$(exit_line)"; fi
 
 table="$WORK/home/.local/share/zwerpel/ZWERPEL.HS"
 if grep -q "Pakket Proef" "$table" 2>/dev/null && [ "$(stat -c %s "$table")" = 114 ] \

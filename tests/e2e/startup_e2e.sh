@@ -87,7 +87,7 @@ scores_shown() {
         else fail "$name: the missing-file box"; fi
         keys Enter
     else
-        if wait_for_starry " 1.  $expected" 3; then
+        if eventually 3 table_ready "$expected"; then
             pass "$name: the table with \"$expected\" first"
         else
             fail "$name: the table with \"$expected\" first"

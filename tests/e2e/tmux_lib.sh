@@ -67,6 +67,9 @@ wait_for_line() { eventually "${2:-5}" shows_line "$1"; }
 # where any blank of TEXT may hold a star.
 shows_starry() { plain | grep -qE -- "$(printf '%s' "$1" | sed 's/[][\.^$*+?(){}|/]/\\&/g; s/ /[ *]/g')"; }
 wait_for_starry() { eventually "${2:-5}" shows_starry "$1"; }
+# table_ready NAME: the high-score table with NAME at rank 1, waiting for
+# its key (a key pressed before the prompt shows is dropped).
+table_ready() { shows_starry " 1.  $1" && shows "Druk op een toets"; }
 # wait_gone TEXT [SECONDS]: polls until TEXT has left the screen.
 wait_gone() { eventually "${2:-5}" hides "$1"; }
 
