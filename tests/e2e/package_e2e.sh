@@ -5,11 +5,12 @@
 # as root): zwerpel --version, then a tmux session started in an empty folder
 # that finds the shipped table, plays a game to its end and saves the score.
 #
-#   tests/e2e/package_e2e.sh BUILD_DIR VERSION
+#   tests/e2e/package_e2e.sh BUILD_DIR VERSION RULES_PROBE
 set -u
 
-BUILD=$(realpath "${1:?usage: package_e2e.sh BUILD_DIR VERSION}")
-VERSION=${2:?usage: package_e2e.sh BUILD_DIR VERSION}
+BUILD=$(realpath "${1:?usage: package_e2e.sh BUILD_DIR VERSION RULES_PROBE}")
+VERSION=${2:?usage: package_e2e.sh BUILD_DIR VERSION RULES_PROBE}
+PROBE=$(realpath "${3:?usage: package_e2e.sh BUILD_DIR VERSION RULES_PROBE}")
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 BIN=zwerpel  # found on the session's PATH, in the unpacked package
@@ -95,7 +96,7 @@ else
 fi
 tm() { "${AS[@]}" tmux -S "$WORK/tmux.sock" -f "$WORK/tmux.conf" "$@"; }
 "${AS[@]}" mkdir "$WORK/home" "$WORK/anywhere" "$WORK/tools"
-"${AS[@]}" cp "$HERE/play_game.py" "$ROOT/bench/steer.py" "$ROOT/bench/screens.py" "$WORK/tools/"
+"${AS[@]}" cp "$HERE/play_game.py" "$ROOT/bench/steer.py" "$ROOT/bench/screens.py" "$PROBE" "$WORK/tools/"
 
 out=$("${AS[@]}" env HOME="$WORK/home" "$WORK/root/usr/bin/zwerpel" --version 2>&1)
 if [ "$out" = "zwerpel $VERSION" ]; then pass "zwerpel --version as $("${AS[@]}" id -un)"
@@ -115,7 +116,7 @@ if to_menu "installed"; then
     else fail "first start in an empty folder: the shipped table"; fi
     keys Space
     wait_for "HOOFDMENU" 3 && keys 1
-    if wait_for "Beurt" 5 && result=$("${AS[@]}" /usr/bin/python3 "$WORK/tools/play_game.py" "$WORK/tmux.sock" e2e 50 300 2>&1); then
+    if wait_for "Beurt" 5 && result=$("${AS[@]}" /usr/bin/python3 "$WORK/tools/play_game.py" "$WORK/tools/$(basename "$PROBE")" "$WORK/tmux.sock" e2e 50 300 2>&1); then
         pass "a whole game ($result)"
         keys Space
         if eventually 5 editor_ready; then

@@ -3,10 +3,11 @@
 
 The program seeds its random numbers from the clock, so a game cannot be
 scripted ahead. This follows it frame by frame with the benchmark's steering
-(bench/steer.py): it keeps the snake alive until the score passes MIN_SCORE,
-then drives it into the monster until the fifth turn is over.
+(bench/steer.py, which plays ahead with the program's own rules through
+RULES_PROBE, bench/rules_probe.cpp): it keeps the snake alive until the score
+passes MIN_SCORE, then drives it into the monster until the fifth turn is over.
 
-    play_game.py TMUX_SOCKET PANE MIN_SCORE SECONDS
+    play_game.py RULES_PROBE TMUX_SOCKET PANE MIN_SCORE SECONDS
 
 Exits 0 at the prompt, 1 when SECONDS pass first; prints one line either way.
 """
@@ -20,7 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "bench")]
 import screens as S  # noqa: E402
-from steer import ROW_KEY, Steering  # noqa: E402
+from steer import Rules, Steering  # noqa: E402
 
 
 class Pane:
@@ -47,9 +48,10 @@ class Pane:
 
 
 def main():
-    socket, target, min_score, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
+    probe, socket, target = sys.argv[1:4]
+    min_score, seconds = int(sys.argv[4]), float(sys.argv[5])
     pane = Pane(socket, target)
-    steer = Steering()
+    steer = Steering(Rules(probe))
     score, ticks = 0, 0
     start = time.monotonic()
     while time.monotonic() - start < seconds:
@@ -65,7 +67,7 @@ def main():
         score = S.score(pane) or score
         for row in steer.choose("farm" if score <= min_score else "seek"):
             steer.keys_sent += 1
-            pane.key(ROW_KEY[row])
+            pane.key(steer.rules.row_key[row])
             steer.model.pressed(row)
     print("no game over within %.0f s: turn %s, score %d" % (seconds, S.turn(pane), score))
     return 1
