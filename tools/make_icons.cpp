@@ -1,7 +1,6 @@
-// Draws the program's icon from its own screen: a few cells of a game (the
-// snake's head and body, the monster, a dot and a deflector) rendered by the
-// pixel renderer with the console font, written as PNG files of 32, 48, 64,
-// 128 and 256 pixels.
+// Writes the program's icon (render/icon.hpp: a few cells of a game drawn by
+// the pixel renderer with the console font) as PNG files of 32, 48, 64, 128
+// and 256 pixels.
 //
 //   make_icons OUTPUT_DIR      writes OUTPUT_DIR/NNxNN/zwerpel.png
 #include <zlib.h>
@@ -13,26 +12,11 @@
 #include <vector>
 
 #include "render/font.hpp"
-#include "render/picture.hpp"
+#include "render/icon.hpp"
 
 namespace {
 
 using namespace zwerpel;
-
-// Three columns by two rows of cells: 27 x 32 pixels.
-constexpr int kColumnsUsed = 3;
-constexpr int kRowsUsed = 2;
-
-ScreenModel icon_cells() {
-    ScreenModel model;
-    model.at(1, 1) = Cell{'@', 15, 0, false};  // the snake
-    model.at(1, 2) = Cell{'@', 15, 0, false};
-    model.at(1, 3) = Cell{'\\', 14, 0, false};  // a deflector ahead of it
-    model.at(2, 1) = Cell{249, 4, 0, false};    // a dot
-    model.at(2, 2) = Cell{2, 10, 0, false};     // the monster
-    model.at(2, 3) = Cell{249, 4, 0, false};
-    return model;
-}
 
 void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
@@ -73,24 +57,6 @@ std::vector<unsigned char> png(const std::vector<std::uint32_t>& pixels, int siz
     return out;
 }
 
-// The cells at the largest whole scale that fits `size`, centred on black.
-std::vector<std::uint32_t> icon(const render::Picture& picture, int size) {
-    const int width = kColumnsUsed * render::kCellWidth;
-    const int height = kRowsUsed * render::kCellHeight;
-    const int scale = std::max(1, std::min(size / width, size / height));
-    const int left = (size - width * scale) / 2;
-    const int top = (size - height * scale) / 2;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(size) * size, 0);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const int sx = (x - left) / scale, sy = (y - top) / scale;
-            if (x < left || y < top || sx >= width || sy >= height) continue;
-            out[static_cast<std::size_t>(y) * size + x] = picture.pixels()[static_cast<std::size_t>(sy) * render::kWidth + sx];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,12 +70,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_icons: %s\n", error.c_str());
         return 1;
     }
-    render::Picture picture(*font);
-    picture.update(icon_cells(), true, false);
     for (int size : {32, 48, 64, 128, 256}) {
         const std::filesystem::path dir = std::filesystem::path(argv[1]) / (std::to_string(size) + "x" + std::to_string(size));
         std::filesystem::create_directories(dir);
-        const auto bytes = png(icon(picture, size), size);
+        const auto bytes = png(render::icon_pixels(*font, size), size);
         std::ofstream(dir / "zwerpel.png", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

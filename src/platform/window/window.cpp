@@ -16,6 +16,7 @@
 #include "platform/window/keys.hpp"
 #include "platform/window/scaling.hpp"
 #include "render/font.hpp"
+#include "render/icon.hpp"
 #include "render/picture.hpp"
 
 namespace zwerpel {
@@ -268,6 +269,18 @@ void play_tone(const Tone& tone) {
     std::exit(status);
 }
 
+// The same icon as the desktop entry's, drawn with the font just read.
+void set_icon() {
+    constexpr int kIconSize = 64;
+    std::vector<std::uint32_t> pixels = render::icon_pixels(*Win.font, kIconSize);
+    for (std::uint32_t& p : pixels) p |= 0xFF000000u;  // opaque
+    SDL_Surface* icon = Win.sdl->CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32,
+                                                                kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    Win.sdl->SetWindowIcon(Win.window, icon);
+    Win.sdl->FreeSurface(icon);
+}
+
 bool fail(std::string* error, const std::string& reason) {
     if (error != nullptr) *error = reason;
     return false;
@@ -303,6 +316,7 @@ bool start(std::string* error) {
         return fail(error, reason);
     }
     Win.sdl->SetWindowMinimumSize(Win.window, render::kWidth, render::kHeight);
+    set_icon();
     Win.sdl->StartTextInput();
     return true;
 }
