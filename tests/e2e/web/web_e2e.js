@@ -246,7 +246,8 @@ async function main() {
     };
     const flipped = (s) => s.replace(/./g, (ch) => (ch === '/' ? '\\' : '/'));
     // The frame and the status line are the same in every game; the field's
-    // dots go as the snake goes.
+    // dots go as the snake goes, and the snake and the monster may stand on
+    // any cell of it, its ring of slants (rows 5 and 17, columns 11 and 67) too.
     const outsideField = (r, c) => r <= 4 || r >= 18 || c <= 10 || c >= 68;
     // At the end: that and the message in the middle of the field.
     const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
