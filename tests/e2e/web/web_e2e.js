@@ -288,10 +288,21 @@ async function main() {
       await cdp.press(page, ' ');
       await waitFor(page, editor, 10000);
       for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(page, key);
+      // The save is done when its bytes are in IndexedDB, where the next tab
+      // reads them (the page's file system has them a moment before).
       const kept = await cdp.poll(async () => {
-        const bytes = await cdp.evaluate(page, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`);
-        return Buffer.from(bytes).toString('latin1', 0, 3) === 'WEB' ? bytes : null;
-      }, 10000, 'WEB saved at rank 1');
+        const bytes = await cdp.evaluate(page, `new Promise((done) => {
+          const open = indexedDB.open('/scores');
+          open.onerror = () => done(null);
+          open.onsuccess = () => {
+            const db = open.result;
+            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
+            get.onerror = () => { db.close(); done(null); };
+            get.onsuccess = () => { db.close(); done(get.result ? Array.from(get.result.contents) : null); };
+          };
+        })`);
+        return bytes && Buffer.from(bytes).toString('latin1', 0, 3) === 'WEB' ? bytes : null;
+      }, 10000, 'WEB kept at rank 1');
       // The rest in a new tab on the real clock: the same browser profile,
       // so the same IndexedDB.
       await page.close();
