@@ -14,6 +14,7 @@ constexpr const char* kScoresDir = "/scores";
 // The site's data file holds the shipped table here.
 constexpr const char* kShippedTable = "/site/ZWERPEL.HS";
 
+// The seeded folder is written to IndexedDB before the program starts.
 EM_ASYNC_JS(void, js_sync_scores_at_start, (), { await ZW.syncScores(); });
 }  // namespace
 
@@ -21,7 +22,6 @@ int main() {
     if (zwerpel::web::seed_scores_dir(kScoresDir, kShippedTable)) js_sync_scores_at_start();
     // The program keeps its table in the current folder, as everywhere.
     if (chdir(kScoresDir) != 0) std::perror("zwerpel: /scores");
-    zwerpel::web::flush_scores_after_saves();
     zwerpel::platform::use(zwerpel::web::web_platform());
     zwerpel::run_program();
 }

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "console/screen.hpp"
-#include "highscores/highscore_file.hpp"
 #include "platform/web/keymap.hpp"
 #include "render/font.hpp"
 #include "render/picture.hpp"
@@ -34,7 +33,6 @@ EM_JS(void, js_tone, (double start_ns, double duration_ns, double now_ns, double
 });
 // Resolves at the next key, or after `ms` milliseconds when ms >= 0.
 EM_ASYNC_JS(void, js_wait, (double ms), { await ZW.wait(ms); });
-EM_ASYNC_JS(void, js_sync_scores, (), { await ZW.syncScores(); });
 // Shows the closing line; a key then starts the program anew. Never resolves.
 EM_ASYNC_JS(void, js_ended, (int status), { await ZW.ended(status); });
 // clang-format on
@@ -147,19 +145,7 @@ void exit_program(int status) {
     for (;;) js_ended(status);
 }
 
-// A save makes its bytes durable with fsync; on the page that also writes the
-// file system's state to IndexedDB, where it outlives the page.
-int fsync_kept(int fd) {
-    const int result = posix_file_calls().fsync(fd);
-    js_sync_scores();
-    return result;
-}
-
 }  // namespace
-
-void flush_scores_after_saves() {
-    FileCalls.fsync = fsync_kept;
-}
 
 const platform::Platform& web_platform() {
     static const platform::Platform kWeb{

@@ -1,7 +1,9 @@
 // The game on a web page: the renderer's picture on a canvas, keyboard
 // events, WebAudio for the speaker, the high scores in IndexedDB. Built with
 // Emscripten and -sASYNCIFY, so the console's blocking waits become promise
-// waits that hand the browser back its event loop.
+// waits that hand the browser back its event loop. The save's fsync needs no
+// help: under ASYNCIFY Emscripten's fsync writes the file system's state to
+// IndexedDB and returns when it is there, before the table is shown.
 #pragma once
 
 #include "console/platform.hpp"
@@ -10,9 +12,5 @@ namespace zwerpel::web {
 
 // The page's table of the seam's operations, for platform::use.
 const platform::Platform& web_platform();
-
-// Makes every save of the high-score table reach IndexedDB before the save
-// returns (and so before the table is shown).
-void flush_scores_after_saves();
 
 }  // namespace zwerpel::web

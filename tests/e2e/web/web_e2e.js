@@ -103,12 +103,37 @@ function countCells(want, area) {
 }
 
 // The canvas's area of the page, or null while the page is still loading.
+// At a whole-number scale k every picture pixel covers k x k page pixels of
+// one colour. Returns the picture at scale 1, or null where a block is not
+// of one colour (a blurred or uneven scale).
+function unscale(shot, k) {
+  const width = shot.width / k, height = shot.height / k;
+  if (!Number.isInteger(width) || !Number.isInteger(height)) return null;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const first = ((y * k) * shot.width + x * k) * 3;
+      for (let dy = 0; dy < k; ++dy)
+        for (let dx = 0; dx < k; ++dx)
+          if (shot.rgb.compare(shot.rgb, first, first + 3, ((y * k + dy) * shot.width + x * k + dx) * 3,
+                               ((y * k + dy) * shot.width + x * k + dx) * 3 + 3) !== 0) return null;
+      shot.rgb.copy(rgb, (y * width + x) * 3, first, first + 3);
+    }
+  }
+  return { width, height, rgb, png: shot.png };
+}
+
+// The canvas's area of the page at scale 1, or null while the page is still
+// loading or when the canvas is not shown at a whole-number scale.
 async function canvasShot(page) {
   const rect = await cdp.evaluate(page, `(() => { const canvas = document.getElementById('screen');
     return canvas && JSON.stringify(canvas.getBoundingClientRect()); })()`).catch(() => null);
   if (!rect) return null;
-  const { x, y } = JSON.parse(rect);
-  return cdp.screenshot(page, { x, y, w: kWidth, h: kHeight });
+  const { x, y, width, height } = JSON.parse(rect);
+  const shot = await cdp.screenshot(page, { x, y, w: width, h: height });
+  const k = width / kWidth;
+  if (!Number.isInteger(k) || height !== kHeight * k) return null;
+  return k === 1 ? shot : unscale(shot, k);
 }
 
 // Waits until the canvas shows `want` in every compared cell.
@@ -118,7 +143,7 @@ async function waitFor(page, want, ms, area) {
   const deadline = Date.now() + ms;
   for (;;) {
     shot = (await canvasShot(page)) || shot;
-    bad = shot ? mismatches(shot, want, area) : ['the whole page'];
+    bad = shot ? mismatches(shot, want, area) : ['no picture at a whole-number scale'];
     if (bad.length === 0) {
       compared.push(`${want.name} ${countCells(want, area)}`);
       return shot;
@@ -187,6 +212,18 @@ async function main() {
     await check('the page loads from 127.0.0.1 alone and shows the title', async () => {
       await reload();
       if (outside.length) throw new Error('requests outside 127.0.0.1: ' + outside.join(' '));
+    });
+    await check('a larger window shows the picture at the largest whole scale that fits, every pixel a sharp block', async () => {
+      await page.send('Emulation.setDeviceMetricsOverride', { width: 1600, height: 1000, deviceScaleFactor: 1, mobile: false });
+      try {
+        await cdp.poll(() => cdp.evaluate(page, `document.getElementById('screen').getBoundingClientRect().width === 1440`),
+                       5000, 'the canvas at scale 2');
+        await waitFor(page, title, 10000);
+      } finally {
+        await page.send('Emulation.clearDeviceMetricsOverride');
+      }
+      await cdp.poll(() => cdp.evaluate(page, `document.getElementById('screen').getBoundingClientRect().width === 720`),
+                     5000, 'the canvas back at scale 1');
     });
     await check('sound starts at the first key: a square wave at the divisor pitch, asleep after 2 s of silence', async () => {
       const audio = () => cdp.evaluate(page, 'JSON.stringify(zwerpelAudio)').then(JSON.parse);
