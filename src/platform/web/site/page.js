@@ -5,7 +5,9 @@
 
 var ZW = (function () {
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  // desynchronized: the picture goes out without waiting for the page's
+  // compositing, which in Chromium costs about half the CPU per frame.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const image = context.createImageData(canvas.width, canvas.height);
   const message = document.getElementById('message');
 
