@@ -61,7 +61,8 @@ def sanitizer_env():
     libdbus (loaded by SDL's video) keeps until the process ends."""
     env = dict(os.environ)
     supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + supp]))
+    # Quoted, so that a checkout under a path with spaces stays one value.
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), 'suppressions="%s"' % supp]))
     return env
 
 
