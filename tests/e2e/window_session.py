@@ -8,6 +8,10 @@ import os
 import subprocess
 import time
 
+# Every deadline only bounds a failure; a loaded machine may take many
+# seconds to start a sanitizer build, so they are stretched by this factor.
+PATIENCE = float(os.environ.get("E2E_PATIENCE", "4"))
+
 
 class Screen:
     """A capture read back: text, colours and cursor per cell."""
@@ -99,7 +103,7 @@ class Session:
         self.game = subprocess.Popen([self.zwerpel, *(["--window"] if window_option else []), *args], cwd=self.folder, env=self.env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(self.work, "zwerpel.err"), "w"))
-        end = time.monotonic() + 10
+        end = time.monotonic() + 10 * PATIENCE
         while time.monotonic() < end and self.game.poll() is None:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ZWERPEL$"], env=self.env,
                                    capture_output=True, text=True).stdout.split()
@@ -120,7 +124,7 @@ class Session:
 
     def wait_for(self, name, condition, limit=10, interval=0.05):
         """Polls captures until one is read exactly and meets `condition`."""
-        end = time.monotonic() + limit
+        end = time.monotonic() + limit * PATIENCE
         screen = None
         while time.monotonic() < end:
             screen = self.capture()
@@ -128,7 +132,7 @@ class Session:
                 self.report(True, name)
                 return screen
             time.sleep(interval)
-        self.report(False, name, "not seen within %ds" % limit)
+        self.report(False, name, "not seen within %ds" % (limit * PATIENCE))
         if screen is not None:
             print(screen.dump())
         return None

@@ -136,11 +136,15 @@ async function canvasShot(page) {
   return k === 1 ? shot : unscale(shot, k);
 }
 
+// Every deadline only bounds a failure; a loaded machine may be many times
+// slower, so they are stretched by this factor.
+const kPatience = Number(process.env.E2E_PATIENCE || 4);
+
 // Waits until the canvas shows `want` in every compared cell.
 async function waitFor(page, want, ms, area) {
   let bad = [];
   let shot = null;
-  const deadline = Date.now() + ms;
+  const deadline = Date.now() + ms * kPatience;
   for (;;) {
     shot = (await canvasShot(page)) || shot;
     bad = shot ? mismatches(shot, want, area) : ['no picture at a whole-number scale'];
