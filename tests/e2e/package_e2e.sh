@@ -96,7 +96,10 @@ else
 fi
 tm() { "${AS[@]}" tmux -S "$WORK/tmux.sock" -f "$WORK/tmux.conf" "$@"; }
 "${AS[@]}" mkdir "$WORK/home" "$WORK/anywhere" "$WORK/tools"
-"${AS[@]}" cp "$HERE/play_game.py" "$ROOT/bench/steer.py" "$ROOT/bench/screens.py" "$PROBE" "$WORK/tools/"
+# Copied by the one running the test: the checkout may sit where the player
+# cannot read (a clone under /root).
+cp "$HERE/play_game.py" "$ROOT/bench/steer.py" "$ROOT/bench/screens.py" "$PROBE" "$WORK/tools/"
+[ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$WORK/tools"
 
 out=$("${AS[@]}" env HOME="$WORK/home" "$WORK/root/usr/bin/zwerpel" --version 2>&1)
 if [ "$out" = "zwerpel $VERSION" ]; then pass "zwerpel --version as $("${AS[@]}" id -un)"

@@ -155,8 +155,12 @@ if wait_for "Beurt" 3; then
     if wait_gone "Maak het venster" 3 && wait_for "Beurt" 3; then
         check "game after resizes: field box whole" 20 5 "╚═══════════════════════════════════════════════════════════════════╝" 11 0
         check "game after resizes: status box whole" 21 3 "╔══════════════════════╦" 12 0
-        dots_then=$(screen "$CAPTURE" text 22 42 5 | tr -d ' ')
-        if wait_gone "Puntjes :  $(printf "%4s" "$dots_then")" 8; then pass "game after resizes: the snake runs on"
+        # The game goes on: the field changes. The dot count alone may stand
+        # still for long, while the snake runs over cells it already ate.
+        field_now() { for r in $(seq 5 17); do screen "$CAPTURE" text "$r" 11 57; done; }
+        field_then=$(field_now)
+        field_moves() { capture && [ "$(field_now)" != "$field_then" ]; }
+        if eventually 8 field_moves; then pass "game after resizes: the snake runs on"
         else fail "game after resizes: the snake runs on"; fi
     else
         fail "game after resizes"

@@ -24,6 +24,9 @@ trap cleanup EXIT
 
 cat >"$WORK/tmux.conf" <<'CONF'
 set -g status off
+# The pane's command goes through this shell, not the user's login shell
+# (nobody's is nologin) nor $SHELL (which CI may not set).
+set -g default-shell /bin/sh
 set -g default-terminal tmux-256color
 set -g history-limit 0
 set -g remain-on-exit off
