@@ -119,7 +119,11 @@ if wait_for "Beurt" 3; then
     # step follows without a pause, so the first frame a terminal can show
     # already has the head one cell on. The start cell stays under the body
     # for four more steps, and every dot eaten is one point.
-    if wait_for "Puntjes :   5" 4 && capture; then
+    # Wait for any count from 581 down (0 stands there until the turn
+    # starts), not for one value: on a slow machine the first capture may
+    # come when the count has already passed it.
+    game_started() { capture && n=$(screen "$CAPTURE" text 22 42 5 | tr -d ' ') && [ "$n" -ge 1 ] 2>/dev/null && [ "$n" -le 581 ]; }
+    if eventually 4 game_started; then
         # However late this capture came, the start cell's dot is eaten (the
         # cell shows the snake or nothing), the monster is in the field, and
         # every dot eaten is one point.
