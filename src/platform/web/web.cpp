@@ -5,12 +5,14 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "console/screen.hpp"
 #include "platform/web/keymap.hpp"
 #include "render/font.hpp"
 #include "render/picture.hpp"
@@ -171,6 +173,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int shift, int 
     using zwerpel::web::ThePage;
     const auto mapped = zwerpel::web::key_from_event(key, shift != 0, ctrl != 0);
     if (!mapped) return 0;
-    if (ThePage.keys.size() < zwerpel::kTypeAheadSize) ThePage.keys.push_back(*mapped);
+    // Every key is kept: how many may wait is the console's rule.
+    ThePage.keys.push_back(*mapped);
     return 1;
 }
