@@ -242,7 +242,10 @@ async function main() {
         throw new Error('the tone was ' + JSON.stringify(first));
       const asleep = await cdp.poll(async () => { const a = await audio(); return a.state === 'suspended' && a; },
                                     10000, 'the context to sleep');
-      if (asleep.suspendedAt - tone.at < 2000) throw new Error(`asleep ${asleep.suspendedAt - tone.at} ms after the tone`);
+      // The page sets its timer from the audio clock and stamps the tone with
+      // the page's clock; the two are a few milliseconds apart. 2 s against
+      // an immediate sleep is the difference that matters.
+      if (asleep.suspendedAt - tone.at < 1950) throw new Error(`asleep ${asleep.suspendedAt - tone.at} ms after the tone`);
       await cdp.press(page, 'y');
       await cdp.poll(async () => { const a = await audio(); return a.state === 'running' && a.tones.length === 2; },
                      5000, 'the context to wake for the next tone');
