@@ -317,8 +317,11 @@ async function main() {
       // as fast as the page can go, in steps of 5 s. A snake can run a loop
       // for ever; a row key every 20 s breaks it, as a player would.
       const rowKeys = '1234567890-';
-      let over = false;
-      for (let step = 0; step < 600 && !over; ++step) {
+      // A row key pressed while the last turn is being lost waits in the
+      // buffer and answers "Druk op een toets" itself, so the name editor may
+      // come without the game-over screen ever being seen.
+      let over = false, editing = false;
+      for (let step = 0; step < 600 && !over && !editing; ++step) {
         if (step % 4 === 3) await cdp.press(page, rowKeys[(step >> 2) % rowKeys.length]);
         const expired = page.events.length;
         await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: 5000 });
@@ -326,10 +329,13 @@ async function main() {
                        30000, 'the next 5 s of the game');
         const shot = await canvasShot(page);
         over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
+        editing = !over && shot !== null && mismatches(shot, editor).length === 0;
       }
       await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
-      await waitFor(page, gameOver, 10000, gameOverArea);
-      await cdp.press(page, ' ');
+      if (!editing) {
+        await waitFor(page, gameOver, 10000, gameOverArea);
+        await cdp.press(page, ' ');
+      }
       await waitFor(page, editor, 10000);
       for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(page, key);
       // The save is done when its bytes are in IndexedDB, where the next tab
