@@ -32,16 +32,22 @@ else
 fi
 depends=$(field Depends)
 if grep -q "libncursesw6" <<<"$depends" && grep -q "libc6" <<<"$depends" && ! grep -qi "sdl" <<<"$depends" \
-    && [ "$(field Recommends)" = libsdl2-2.0-0 ]; then
-    pass "Depends from the linked libraries ($depends), SDL2 recommended"
+    && [ "$(field Recommends)" = "libsdl2-2.0-0, console-data" ]; then
+    pass "Depends from the linked libraries ($depends), SDL2 and the console font recommended"
 else
-    fail "Depends from the linked libraries, SDL2 recommended" "Depends: $depends; Recommends: $(field Recommends)"
+    fail "Depends from the linked libraries, SDL2 and the console font recommended" "Depends: $depends; Recommends: $(field Recommends)"
 fi
 dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/contents"
 missing=""
 for path in ./usr/bin/zwerpel ./usr/share/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6 \
     ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md ./usr/share/doc/zwerpel/quirks.md; do
     grep -qx -- "$path" "$WORK/contents" || missing="$missing $path"
+done
+# Every icon of data/icons in its hicolor folder, by the size its path names.
+for icon in "$ROOT"/data/icons/*/zwerpel.png; do
+    [ -e "$icon" ] || continue
+    size=$(basename "$(dirname "$icon")")
+    grep -qx -- "./usr/share/icons/hicolor/$size/apps/zwerpel.png" "$WORK/contents" || missing="$missing icon:$size"
 done
 if [ -z "$missing" ] && ! grep -q "bin/ZWERPEL.HS" "$WORK/contents"; then pass "files in their places"
 else fail "files in their places" "missing:$missing"; fi
@@ -53,6 +59,11 @@ if grep -qx "Terminal=true" "$desktop" && grep -qx "Categories=Game;ArcadeGame;"
     pass "desktop entry: a terminal game"
 else
     fail "desktop entry: a terminal game"
+fi
+if why=$(desktop-file-validate "$WORK"/root/usr/share/applications/*.desktop 2>&1) && [ -z "$why" ]; then
+    pass "desktop entries valid ($(cd "$WORK/root/usr/share/applications" && echo *.desktop))"
+else
+    fail "desktop entries valid" "$why"
 fi
 man_text=$(groff -man -Tutf8 -ww -P-cbou "$WORK/root/usr/share/man/man6/zwerpel.6" 2>"$WORK/man.err")
 if [ ! -s "$WORK/man.err" ] && grep -q "^FILES" <<<"$man_text" && grep -q "ZWERPEL.HS" <<<"$man_text" \
