@@ -2,6 +2,8 @@
 #include "platform/terminal/keymap.hpp"
 
 #include <gtest/gtest.h>
+
+#include "support/key_text.hpp"
 #include <ncursesw/curses.h>
 
 #include <optional>
@@ -10,12 +12,7 @@
 namespace zwerpel::terminal {
 namespace {
 
-std::string show(const std::optional<KeyString>& key) {
-    if (!key) return "(none)";
-    std::string out;
-    for (const char ch : *key) out += std::to_string(static_cast<unsigned char>(ch)) + " ";
-    return out;
-}
+using testing::key_text;
 
 struct CharacterCase {
     char32_t ch;
@@ -48,7 +45,7 @@ TEST(KeyFromCharacter, ControlCodesAsciiAndCodePage437) {
         {0x85, std::nullopt},                    // a C1 control
     };
     for (const auto& c : cases)
-        EXPECT_EQ(show(key_from_character(c.ch)), show(c.key)) << "character U+" << std::hex << static_cast<int>(c.ch);
+        EXPECT_EQ(key_text(key_from_character(c.ch)), key_text(c.key)) << "character U+" << std::hex << static_cast<int>(c.ch);
 }
 
 struct KeycodeCase {
@@ -86,7 +83,7 @@ TEST(KeyFromKeycode, CursorBlockKeypadAndFunctionKeysGiveScanCodes) {
         {KEY_RESIZE, "KEY_RESIZE", std::nullopt},   {KEY_MOUSE, "KEY_MOUSE", std::nullopt},
         {KEY_B2, "KEY_B2", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(show(key_from_keycode(c.code, c.name)), show(c.key)) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(key_text(key_from_keycode(c.code, c.name)), key_text(c.key)) << c.name;
 }
 
 TEST(KeyFromKeycode, ModifiedCursorKeysByTheirTerminfoNames) {
@@ -104,7 +101,7 @@ TEST(KeyFromKeycode, ModifiedCursorKeysByTheirTerminfoNames) {
         {KEY_MAX + 11, "kxIN", std::nullopt},       // focus in
         {KEY_MAX + 12, "", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(show(key_from_keycode(c.code, c.name)), show(c.key)) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(key_text(key_from_keycode(c.code, c.name)), key_text(c.key)) << c.name;
 }
 
 }  // namespace

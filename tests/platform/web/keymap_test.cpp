@@ -3,18 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/key_text.hpp"
+
 #include <optional>
 #include <string>
 
 namespace zwerpel::web {
 namespace {
 
-std::string show(const std::optional<KeyString>& key) {
-    if (!key) return "(none)";
-    std::string out;
-    for (const char ch : *key) out += std::to_string(static_cast<unsigned char>(ch)) + " ";
-    return out;
-}
+using testing::key_text;
 
 struct EventCase {
     const char* key;  // KeyboardEvent.key, UTF-8
@@ -77,7 +74,7 @@ TEST(KeyFromEvent, CharactersControlKeysAndScanCodes) {
         {"\xC3", false, std::nullopt},  // a broken UTF-8 sequence
     };
     for (const auto& c : cases)
-        EXPECT_EQ(show(key_from_event(c.key, c.shift, c.ctrl)), show(c.expected))
+        EXPECT_EQ(key_text(key_from_event(c.key, c.shift, c.ctrl)), key_text(c.expected))
             << "key \"" << c.key << "\" shift " << c.shift << " ctrl " << c.ctrl;
 }
 
