@@ -64,6 +64,9 @@ def closes_with_status_0(session, name):
         ok(name)
     else:
         fail(name, "status %s" % status)
+        # What the program said on its way out (a sanitizer report, say).
+        with open(os.path.join(session.work, "zwerpel.err"), errors="replace") as err:
+            print("".join(err.readlines()[-40:]))
 
 
 def title_shown(s):
