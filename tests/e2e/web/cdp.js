@@ -190,6 +190,7 @@ const kKeys = {
   ArrowLeft: { code: 'ArrowLeft', keyCode: 37 },
   ArrowRight: { code: 'ArrowRight', keyCode: 39 },
   PageDown: { code: 'PageDown', keyCode: 34 },
+  End: { code: 'End', keyCode: 35 },
   F5: { code: 'F5', keyCode: 116 },
   Shift: { code: 'ShiftLeft', keyCode: 16 },
 };

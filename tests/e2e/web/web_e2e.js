@@ -319,7 +319,9 @@ async function main() {
       const rowKeys = '1234567890-';
       // A row key pressed while the last turn is being lost waits in the
       // buffer and answers "Druk op een toets" itself, so the name editor may
-      // come without the game-over screen ever being seen.
+      // come without the game-over screen ever being seen, and a later row
+      // key may already stand in the name (row 14: rank 1 of the zero table).
+      const besideName = (r) => r !== 14;
       let over = false, editing = false;
       for (let step = 0; step < 600 && !over && !editing; ++step) {
         if (step % 4 === 3) await cdp.press(page, rowKeys[(step >> 2) % rowKeys.length]);
@@ -329,14 +331,18 @@ async function main() {
                        30000, 'the next 5 s of the game');
         const shot = await canvasShot(page);
         over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
-        editing = !over && shot !== null && mismatches(shot, editor).length === 0;
+        editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
       }
       await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
-      if (!editing) {
+      if (editing) {
+        // Whatever stands in the name goes: End, then Backspace over all 15.
+        await cdp.press(page, 'End');
+        for (let i = 0; i < 15; ++i) await cdp.press(page, 'Backspace');
+      } else {
         await waitFor(page, gameOver, 10000, gameOverArea);
         await cdp.press(page, ' ');
+        await waitFor(page, editor, 10000);
       }
-      await waitFor(page, editor, 10000);
       for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(page, key);
       // The save is done when its bytes are in IndexedDB, where the next tab
       // reads them (the page's file system has them a moment before).
