@@ -64,9 +64,7 @@ def closes_with_status_0(session, name):
         ok(name)
     else:
         fail(name, "status %s" % status)
-        # What the program said on its way out (a sanitizer report, say).
-        with open(os.path.join(session.work, "zwerpel.err"), errors="replace") as err:
-            print("".join(err.readlines()[-40:]))
+        print(session.explain())
 
 
 def title_shown(s):
@@ -85,6 +83,7 @@ def quick():
     try:
         if not session.start():
             fail("the window opens")
+            print(session.explain())
             return
         ok("the window opens")
         geometry = session.size()
@@ -241,6 +240,7 @@ def choosing():
             session.wait_exit()
         else:
             fail("no terminal, a display: the window opens")
+            print(session.explain())
     finally:
         session.stop()
     env = dict(sanitizer_env(), ZWERPEL_FONT=os.path.join(WORK, "no-such-font.psf.gz"))

@@ -61,12 +61,14 @@ class Screen:
 
 
 def sanitizer_env():
-    """The environment, with the leak checker told about the one block
-    libdbus (loaded by SDL's video) keeps until the process ends."""
+    """The environment, with the leak checker off. At the exit of a window
+    process SDL's threads (video, D-Bus, audio) are still about, and on a
+    loaded machine LeakSanitizer's stop-the-world tracer crashes among them
+    ("Tracer caught signal 11"), turning a clean exit into status 1. Memory
+    errors are still caught; leaks are checked by the headless and terminal
+    tests."""
     env = dict(os.environ)
-    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-    # Quoted, so that a checkout under a path with spaces stays one value.
-    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), 'suppressions="%s"' % supp]))
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     return env
 
 
@@ -97,6 +99,17 @@ class Session:
         self.game = None
         self.window = None
         self.capture_path = os.path.join(work, "capture.ppm")
+
+    def explain(self):
+        """The program's status (None: still running) and the last lines it
+        wrote to stderr, for a failed check."""
+        status = self.game.poll() if self.game is not None else None
+        try:
+            with open(os.path.join(self.work, "zwerpel.err"), errors="replace") as err:
+                tail = "".join(err.readlines()[-40:])
+        except OSError:
+            tail = ""
+        return "  status %s\n%s" % (status, tail)
 
     def start(self, *args, window_option=True):
         self.started_ns = time.monotonic_ns()
