@@ -5,6 +5,7 @@ end-to-end tests and its benchmarks."""
 import ctypes
 import ctypes.util
 import os
+import shutil
 import subprocess
 import time
 
@@ -109,7 +110,12 @@ class Session:
                 tail = "".join(err.readlines()[-40:])
         except OSError:
             tail = ""
-        return "  status %s\n%s" % (status, tail)
+        stacks = ""
+        if status is None and shutil.which("gdb"):
+            # Still running: where each of its threads waits.
+            stacks = subprocess.run(["gdb", "-p", str(self.game.pid), "-batch", "-ex", "thread apply all bt 25"],
+                                    capture_output=True, text=True, timeout=60).stdout
+        return "  status %s\n%s%s" % (status, tail, stacks)
 
     def start(self, *args, window_option=True):
         self.started_ns = time.monotonic_ns()
