@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import Session, read_capture, sanitizer_env  # noqa: E402
+from window_session import PATIENCE, Session, read_capture, sanitizer_env  # noqa: E402
 
 ZWERPEL, READER, ROOT = (os.path.abspath(p) for p in sys.argv[1:4])
 SUITE = sys.argv[4] if len(sys.argv) > 4 else "quick"
@@ -197,15 +197,45 @@ def whole_game():
             return
         session.keys("1")
         # Nobody steers: five turns end when the monster catches the snake
-        # (four minutes or so). "Spel over" gives way to a blinking "Druk op
-        # een toets" once the game takes a key.
-        if not session.wait_for("game: the game runs to its end and asks for a key",
-                                lambda s: s.contains("Beurt :     5") and s.contains("Druk op een toets"),
-                                600, interval=1.0):
+        # (a few minutes). A snake can run a loop over eaten cells for ever,
+        # so a row key every 20 s breaks it, as a player would. "Spel over"
+        # gives way to a blinking "Druk op een toets" once the game takes a
+        # key; a row key pressed while the last turn is lost answers it
+        # itself, and the editor comes without the prompt being seen.
+        def prompt(s):
+            return s.contains("Beurt :     5") and s.contains("Druk op een toets")
+
+        end = time.monotonic() + 600 * PATIENCE
+        next_key = time.monotonic() + 20
+        rows = "1234567890-"
+        pressed = 0
+        seen = None
+        while seen is None and time.monotonic() < end:
+            screen = session.capture()
+            if screen is not None and screen.exact() and (prompt(screen) or screen.cursor is not None):
+                seen = screen
+                break
+            if time.monotonic() >= next_key:
+                session.keys(rows[pressed % len(rows)])
+                pressed += 1
+                next_key = time.monotonic() + 20
+            time.sleep(1.0)
+        if seen is None:
+            fail("game: the game runs to its end and asks for a key", "not seen within %ds" % (600 * PATIENCE))
             return
-        session.keys("space")
-        editor = session.wait_for("name editor: the underline cursor shows in the name field",
-                                  lambda s: s.cursor is not None, 10)
+        if seen.cursor is None:
+            ok("game: the game runs to its end and asks for a key")
+            session.keys("space")
+        else:
+            # A later row key may already stand in the name: End, then
+            # Backspace over all 15.
+            ok("game: the game runs to its end (a row key answered the prompt)")
+            session.keys("End", *["BackSpace"] * 15)
+        def editing(s):
+            # In the cleared name the cursor stands before 15 blank cells.
+            return s.cursor is not None and (seen.cursor is None or s.at(s.cursor[0], s.cursor[1], " " * 15))
+
+        editor = session.wait_for("name editor: the underline cursor shows in the name field", editing, 10)
         if editor is None:
             return
         row, column = editor.cursor
