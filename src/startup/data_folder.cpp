@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "highscores/highscore_file.hpp"
+
 #if !defined(ZWERPEL_TABLE_FROM_BINDIR) || !defined(ZWERPEL_BUILD_DIR) || !defined(ZWERPEL_SOURCE_TABLE)
 #error "the shipped table's places come from the build"
 #endif
@@ -22,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTable = "ZWERPEL.HS";
+// The game opens its table by this name in the folder chosen here.
+constexpr const char* kTable = kHighScoreFileName;
 
 void warn(const std::string& message) { std::fprintf(stderr, "zwerpel: %s\n", message.c_str()); }
 
