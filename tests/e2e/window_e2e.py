@@ -283,6 +283,21 @@ def choosing():
         fail("no font: one line naming the file, status 1", "status %d, stderr %r" % (done.returncode, done.stderr))
 
 
+def stale_wakeups():
+    print("X errors: the close's race with SDL's wake-up")
+    # The window's own X error handler, in a small program of its own: the
+    # race itself cannot be forced from outside, its effect can.
+    session = new_session(scores_folder("x-errors"))
+    try:
+        done = subprocess.run([os.path.join(os.path.dirname(READER), "x_errors_check")], env=session.env,
+                              capture_output=True, text=True, timeout=60)
+        report(done.returncode == 0,
+               "a wake-up for a window already destroyed is passed over, other X errors still reported",
+               "" if done.returncode == 0 else "status %d: %s" % (done.returncode, done.stderr.strip()))
+    finally:
+        session.stop()
+
+
 def sdl_mapped(pid):
     with open("/proc/%d/maps" % pid) as f:
         return "libSDL2" in f.read()
@@ -377,6 +392,7 @@ def main():
             offscreen()
             choosing()
             sounds()
+            stale_wakeups()
         else:
             whole_game()
     finally:

@@ -15,6 +15,7 @@
 #include "platform/terminal/speaker.hpp"
 #include "platform/window/keys.hpp"
 #include "platform/window/scaling.hpp"
+#include "platform/window/x_errors.hpp"
 #include "render/font.hpp"
 #include "render/icon.hpp"
 #include "render/picture.hpp"
@@ -300,6 +301,7 @@ bool start(std::string* error) {
     // The window surface, not an OpenGL renderer: without a GPU a renderer
     // costs a fifth of a core, the surface well under 1 %.
     Win.sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window::pass_over_stale_wakeups();
     if (Win.sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reason = std::string("cannot open a window: ") + Win.sdl->GetError();
         Win.sdl->Quit();
