@@ -19,7 +19,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import PATIENCE, Session, read_capture, sanitizer_env  # noqa: E402
+from window_session import PATIENCE, Screen, Session, read_capture, sanitizer_env  # noqa: E402
+
+# The game is steered with the benchmark's driver.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+import screens as S  # noqa: E402
+from steer import Rules, Steering  # noqa: E402
 
 ZWERPEL, READER, ROOT = (os.path.abspath(p) for p in sys.argv[1:4])
 SUITE = sys.argv[4] if len(sys.argv) > 4 else "quick"
@@ -186,6 +191,43 @@ def low_table():
     return b"".join(n.ljust(15).encode() + (6 - i).to_bytes(4, "little") for i, n in enumerate(names))
 
 
+class FollowedWindow:
+    """The window as the benchmark's game model reads a terminal: rows of
+    text from window_reader following the window (a reading takes a few
+    milliseconds, so every tick of the game is seen), row keys by xdotool."""
+
+    def __init__(self, session):
+        self.session = session
+        self.reader = subprocess.Popen([READER, "--window", session.window], env=session.env,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.screen = None
+
+    def refresh(self):
+        self.reader.stdin.write("\n")
+        self.reader.stdin.flush()
+        lines = []
+        while True:
+            line = self.reader.stdout.readline()
+            if not line or line == "end\n":
+                break
+            lines.append(line)
+        self.screen = Screen("".join(lines)) if lines and lines[0] != "unreadable\n" else None
+        return self.screen
+
+    def row(self, r):
+        return self.screen.text.get(r, "").ljust(80)
+
+    def char(self, r, c):
+        return self.row(r)[c - 1]
+
+    def key(self, text):
+        self.session.keys({"-": "minus"}.get(text, text))
+
+    def close(self):
+        self.reader.stdin.close()
+        self.reader.wait()
+
+
 def whole_game():
     print("window: a whole game, the name editor and the new table")
     session = new_session(scores_folder("game", low_table()))
@@ -196,32 +238,42 @@ def whole_game():
         if not session.wait_for("game: menu", menu_shown, 5):
             return
         session.keys("1")
-        # Nobody steers: five turns end when the monster catches the snake
-        # (a few minutes). A snake can run a loop over eaten cells for ever,
-        # so a row key every 20 s breaks it, as a player would. "Spel over"
-        # gives way to a blinking "Druk op een toets" once the game takes a
-        # key; a row key pressed while the last turn is lost answers it
-        # itself, and the editor comes without the prompt being seen.
+        # The game is followed frame by frame and steered with the
+        # benchmark's driver, which plays ahead with the program's own rules:
+        # it keeps the snake alive until the score passes 20, then drives it
+        # into the monster until the fifth turn is lost. "Spel over" gives
+        # way to a blinking "Druk op een toets" once the game takes a key; a
+        # row key pressed while the last turn is lost answers it itself, and
+        # the editor comes without the prompt being seen.
         def prompt(s):
             return s.contains("Beurt :     5") and s.contains("Druk op een toets")
 
-        end = time.monotonic() + 600 * PATIENCE
-        next_key = time.monotonic() + 20
-        rows = "1234567890-"
-        pressed = 0
+        followed = FollowedWindow(session)
+        steering = Steering(Rules(os.path.join(os.path.dirname(READER), "package_rules_probe")))
+        limit = 300 * PATIENCE
+        began = time.monotonic()
+        end = began + limit
+        score, keys = 0, 0
         seen = None
-        while seen is None and time.monotonic() < end:
-            screen = session.capture()
-            if screen is not None and screen.exact() and (prompt(screen) or screen.cursor is not None):
-                seen = screen
-                break
-            if time.monotonic() >= next_key:
-                session.keys(rows[pressed % len(rows)])
-                pressed += 1
-                next_key = time.monotonic() + 20
-            time.sleep(1.0)
+        try:
+            while seen is None and time.monotonic() < end:
+                screen = followed.refresh()
+                if screen is not None and screen.exact() and (prompt(screen) or screen.cursor is not None):
+                    seen = screen
+                    break
+                if screen is None or not S.game(followed) or S.message(followed) or not steering.model.update(followed):
+                    time.sleep(0.01)
+                    continue
+                score = S.score(followed) or score
+                for row in steering.choose("farm" if score <= 20 else "seek"):
+                    followed.key(steering.rules.row_key[row])
+                    steering.model.pressed(row)
+                    keys += 1
+        finally:
+            followed.close()
+        print("  (the game took %.0f s: score %d, %d row keys)" % (time.monotonic() - began, score, keys))
         if seen is None:
-            fail("game: the game runs to its end and asks for a key", "not seen within %ds" % (600 * PATIENCE))
+            fail("game: the game runs to its end and asks for a key", "not seen within %ds" % limit)
             return
         if seen.cursor is None:
             ok("game: the game runs to its end and asks for a key")

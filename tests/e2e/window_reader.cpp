@@ -5,12 +5,25 @@
 // what each screen must show.
 //
 //   window_reader CAPTURE.ppm
+//   window_reader --window ID
+// The first reads a capture file. The second follows a window on $DISPLAY:
+// for every line on stdin it grabs the window's pixels itself and prints a
+// reading followed by "end" (a few milliseconds where a capture by
+// ImageMagick and a fresh reader take a few hundred), for tests that follow
+// a game frame by frame. Each reading
 // prints, for rows 1-25: "text R <80 characters in UTF-8>", "fg R <80 hex
 // digits>", "bg R <80 hex digits>" ('?' where a one-colour cell leaves it
 // open), after "size W H" of the capture, then "cursor R C" when the underline cursor shows, and
 // "unmatched N R,C ...".
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,7 +59,44 @@ bool read_ppm(const char* path, Image& image) {
     return true;
 }
 
-using Mask = std::vector<bool>;  // 9 x 16, row by row: pixel in the foreground
+// The window's pixels as the X server has them now; false when the window
+// is gone or not viewable.
+bool grab_window(Display* display, Window window, Image& image) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return false;
+    XImage* grabbed = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (grabbed == nullptr) return false;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.rgb.resize(static_cast<std::size_t>(image.width) * image.height);
+    const bool direct = grabbed->bits_per_pixel == 32 && grabbed->byte_order == LSBFirst &&
+                        grabbed->red_mask == 0xFF0000 && grabbed->green_mask == 0xFF00 && grabbed->blue_mask == 0xFF;
+    for (int y = 0; y < image.height; ++y) {
+        std::uint32_t* out = image.rgb.data() + static_cast<std::size_t>(y) * image.width;
+        if (direct) {
+            // The usual 24-bit visual: the pixels are the colours already.
+            const auto* in = reinterpret_cast<const std::uint32_t*>(grabbed->data + static_cast<std::ptrdiff_t>(y) * grabbed->bytes_per_line);
+            for (int x = 0; x < image.width; ++x) out[x] = in[x] & 0xFFFFFFu;
+        } else {
+            for (int x = 0; x < image.width; ++x) out[x] = static_cast<std::uint32_t>(XGetPixel(grabbed, x, y)) & 0xFFFFFFu;
+        }
+    }
+    XDestroyImage(grabbed);
+    return true;
+}
+
+// 9 x 16 bits, row by row: pixel in the foreground. Whole words compare
+// quickly, which a capture read for every frame of a game needs.
+struct Mask {
+    std::array<std::uint64_t, 3> words{};
+    void set(int i, bool on) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        words[static_cast<std::size_t>(i / 64)] = on ? words[static_cast<std::size_t>(i / 64)] | bit
+                                                     : words[static_cast<std::size_t>(i / 64)] & ~bit;
+    }
+    bool operator<(const Mask& other) const { return words < other.words; }
+};
 
 struct Reading {
     int code;
@@ -65,13 +115,13 @@ std::map<Mask, Reading> glyph_masks(const zwerpel::render::Font& font) {
     std::map<Mask, Reading> masks;
     for (const bool cursor : {false, true}) {
         for (int code : order) {
-            Mask mask(9 * 16);
+            Mask mask;
             for (int y = 0; y < 16; ++y) {
                 const unsigned bits = font.rows[code][y];
-                for (int x = 0; x < 8; ++x) mask[y * 9 + x] = (bits >> (7 - x)) & 1;
-                mask[y * 9 + 8] = code >= 192 && code <= 223 && (bits & 1);
+                for (int x = 0; x < 8; ++x) mask.set(y * 9 + x, (bits >> (7 - x)) & 1);
+                mask.set(y * 9 + 8, code >= 192 && code <= 223 && (bits & 1));
                 if (cursor && y >= 14)
-                    for (int x = 0; x < 9; ++x) mask[y * 9 + x] = true;
+                    for (int x = 0; x < 9; ++x) mask.set(y * 9 + x, true);
             }
             masks.emplace(mask, Reading{code, cursor});
         }
@@ -85,34 +135,16 @@ int palette_index(std::uint32_t rgb) {
     return -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_reader CAPTURE.ppm\n");
-        return 2;
-    }
-    std::string error;
-    const auto font = zwerpel::render::load_font(zwerpel::render::default_font_path(), &error);
-    if (!font) {
-        std::fprintf(stderr, "window_reader: %s\n", error.c_str());
-        return 2;
-    }
-    Image image;
-    if (!read_ppm(argv[1], image)) {
-        std::fprintf(stderr, "window_reader: %s is not a PPM capture\n", argv[1]);
-        return 2;
-    }
+// Prints the reading of one capture; false when it is smaller than the screen.
+bool print_reading(const Image& image, const std::map<Mask, Reading>& masks) {
     const int scale = std::min(image.width / 720, image.height / 400);
     if (scale < 1) {
         std::fprintf(stderr, "window_reader: capture of %dx%d is smaller than the screen\n", image.width, image.height);
-        return 2;
+        return false;
     }
     const int left = (image.width - 720 * scale) / 2;
     const int top = (image.height - 400 * scale) / 2;
-    const auto masks = glyph_masks(*font);
     const char* hex = "0123456789abcdef";
-
     std::vector<std::string> text(25), fg(25), bg(25);
     std::string unmatched;
     int unmatched_count = 0;
@@ -149,8 +181,8 @@ int main(int argc, char** argv) {
             } else if (ok) {
                 ok = false;
                 for (const auto& [on, off] : {std::pair{a, b}, std::pair{b, a}}) {
-                    Mask mask(9 * 16);
-                    for (int i = 0; i < 9 * 16; ++i) mask[i] = colour[i] == on;
+                    Mask mask;
+                    for (int i = 0; i < 9 * 16; ++i) mask.set(i, colour[i] == on);
                     const auto found = masks.find(mask);
                     if (found == masks.end()) continue;
                     reading = found->second;
@@ -178,5 +210,48 @@ int main(int argc, char** argv) {
     for (int row = 0; row < 25; ++row) std::printf("fg %d %s\nbg %d %s\n", row + 1, fg[row].c_str(), row + 1, bg[row].c_str());
     if (cursor_row > 0) std::printf("cursor %d %d\n", cursor_row, cursor_column);
     std::printf("unmatched %d%s\n", unmatched_count, unmatched.c_str());
+    return true;
+}
+
+// Follows window `id` on $DISPLAY: a reading for every line on stdin.
+int follow(const char* id, const std::map<Mask, Reading>& masks) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "window_reader: no X display\n");
+        return 2;
+    }
+    const Window window = static_cast<Window>(std::strtoul(id, nullptr, 0));
+    Image image;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!grab_window(display, window, image) || !print_reading(image, masks)) std::printf("unreadable\n");
+        std::printf("end\n");
+        std::fflush(stdout);
+    }
+    XCloseDisplay(display);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool following = argc == 3 && std::string(argv[1]) == "--window";
+    if (argc != 2 && !following) {
+        std::fprintf(stderr, "usage: window_reader CAPTURE.ppm | window_reader --window ID\n");
+        return 2;
+    }
+    std::string error;
+    const auto font = zwerpel::render::load_font(zwerpel::render::default_font_path(), &error);
+    if (!font) {
+        std::fprintf(stderr, "window_reader: %s\n", error.c_str());
+        return 2;
+    }
+    const auto masks = glyph_masks(*font);
+    if (following) return follow(argv[2], masks);
+    Image image;
+    if (!read_ppm(argv[1], image)) {
+        std::fprintf(stderr, "window_reader: %s is not a PPM capture\n", argv[1]);
+        return 2;
+    }
+    return print_reading(image, masks) ? 0 : 2;
 }
