@@ -10,7 +10,7 @@ set -eu
 build="g++ cmake make pkg-config libncurses-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
 deb="dpkg-dev file"
 web="emscripten nodejs console-data"
-test="$deb $web chromium libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick"
+test="$deb $web chromium libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick openbox x11-utils"
 bench="libbenchmark-dev python3 python3-pyte xvfb xdotool imagemagick $web chromium"
 
 packages=$build

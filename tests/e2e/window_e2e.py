@@ -62,6 +62,15 @@ def scores_folder(name, table=None):
     return folder
 
 
+def started(session, name, **options):
+    """Starts the program; a window that does not show is a failure."""
+    if session.start(**options):
+        return True
+    fail(name, "no window")
+    print(session.explain())
+    return False
+
+
 def closes_with_status_0(session, name):
     session.close_window()
     status = session.wait_exit()
@@ -135,6 +144,42 @@ def quick():
             return
         closes_with_status_0(session, "closing the window ends the program with status 0")
     finally:
+        session.stop()
+
+
+def full_screen():
+    print("window: full screen under a window manager")
+    session = new_session(scores_folder("full-screen"))
+    # Full screen is the window manager's to give (SDL asks it through
+    # _NET_WM_STATE); openbox is a small one that does.
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=session.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # The program starts once openbox manages the screen: the root
+        # window names openbox's check window from then on.
+        def managing():
+            return "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=session.env,
+                                                 capture_output=True, text=True).stdout
+
+        if not wait_until(managing, 10 * PATIENCE):
+            fail("full screen: openbox manages the screen")
+            return
+        if not started(session, "full screen: the window opens") or not session.wait_for(
+                "full screen: the title in the managed window", title_shown):
+            return
+        session.keys("F11")
+        session.wait_for("full screen: F11 fills the 1600x900 screen, the picture at scale 2 in the middle",
+                         lambda s: (s.width, s.height) == (1600, 900) and title_shown(s), 10)
+        session.keys("alt+Return")
+        session.wait_for("full screen: Alt+Enter gives the 1440x800 window back",
+                         lambda s: (s.width, s.height) == (1440, 800) and title_shown(s), 10)
+        session.keys("alt+Return")
+        session.wait_for("full screen: Alt+Enter makes it full screen again",
+                         lambda s: (s.width, s.height) == (1600, 900) and title_shown(s), 10)
+        closes_with_status_0(session, "full screen: closing the window ends the program with status 0")
+    finally:
+        manager.terminate()
+        manager.wait()
         session.stop()
 
 
@@ -232,7 +277,7 @@ def whole_game():
     print("window: a whole game, the name editor and the new table")
     session = new_session(scores_folder("game", low_table()))
     try:
-        if not session.start() or not session.wait_for("game: title", title_shown):
+        if not started(session, "game: the window opens") or not session.wait_for("game: title", title_shown):
             return
         session.keys("space")
         if not session.wait_for("game: menu", menu_shown, 5):
@@ -372,7 +417,7 @@ def sounds():
     recording = os.path.join(WORK, "sound.raw")
     session.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
     try:
-        if session.start() and session.wait_for("sound: title", title_shown):
+        if started(session, "sound: the window opens") and session.wait_for("sound: title", title_shown):
             session.keys("x")
 
             def heard():
@@ -434,13 +479,14 @@ def sounds():
 
 
 def main():
-    for tool in ("Xvfb", "xdotool", "import", "convert"):
+    for tool in ("Xvfb", "xdotool", "import", "convert", "openbox", "xprop"):
         if shutil.which(tool) is None:
             print("window e2e: %s is needed" % tool, file=sys.stderr)
             return 1
     try:
         if SUITE == "quick":
             quick()
+            full_screen()
             offscreen()
             choosing()
             sounds()
