@@ -24,7 +24,7 @@ const compared = [];  // screens matched, with the number of cells compared
 // oscillator's wave, pitch, start and stop (on the audio clock), when the
 // context goes to sleep, and which keys the page kept from the browser.
 const kAudioRecorder = `(() => {
-  const record = window.zwerpelAudio = { contexts: 0, tones: [], state: 'none', suspendedAt: 0 };
+  const record = window.zwerpelAudio = { contexts: 0, tones: [], state: 'none', startedAt: 0, suspendedAt: 0 };
   // Keys as they leave the page, after the game's own listener.
   const keys = window.zwerpelKeys = [];
   window.addEventListener('keydown', (event) => keys.push(event.key + (event.defaultPrevented ? ' kept' : ' left')));
@@ -33,6 +33,7 @@ const kAudioRecorder = `(() => {
     constructor(...args) {
       super(...args);
       record.contexts += 1;
+      record.startedAt = performance.now();
       this.addEventListener('statechange', () => {
         record.state = this.state;
         if (this.state === 'suspended') record.suspendedAt = performance.now();
@@ -382,6 +383,20 @@ async function main() {
       await waitFor(page, menu, 10000);
       await cdp.press(page, '3');
       await waitFor(page, missing, 10000);
+    });
+
+    await check('a first key that sounds nothing still lets the context sleep 2 s later', async () => {
+      // The tab opened for the kept table has no recorder yet.
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: kAudioRecorder });
+      await reload();
+      await cdp.press(page, ' ');
+      await waitFor(page, menu, 10000);
+      const asleep = await cdp.poll(async () => {
+        const a = JSON.parse(await cdp.evaluate(page, 'JSON.stringify(zwerpelAudio)'));
+        return a.state === 'suspended' && a;
+      }, 10000, 'the context to sleep');
+      if (asleep.contexts !== 1 || asleep.tones.length !== 0) throw new Error('the audio was ' + JSON.stringify(asleep));
+      if (asleep.suspendedAt - asleep.startedAt < 1950) throw new Error(`asleep ${asleep.suspendedAt - asleep.startedAt} ms after the start`);
     });
 
     await check('choice 9 ends the program with a line, and a key starts it again', async () => {

@@ -44,7 +44,20 @@ var ZW = (function () {
       audio = { context: ctx, gain: gain, lastEnd: 0, lastEndNs: -1, idle: null };
     } catch (e) {
       audio = null;  // no sound device: the game plays on silently
+      return;
     }
+    // A key that sounds nothing (the space on the title) starts the context
+    // too: it sleeps 2 s later unless a tone comes first.
+    sleepAfter(0);
+  }
+
+  // A running AudioContext costs a few per cent of a core even when silent,
+  // so the context sleeps 2 s after `seconds` from now (the end of its last
+  // tone); a tone wakes it again.
+  function sleepAfter(seconds) {
+    if (audio.idle !== null) clearTimeout(audio.idle);
+    audio.idle = setTimeout(function () { audio.idle = null; audio.context.suspend(); },
+                            seconds * 1000 + 2000);
   }
 
   function onKey(event) {
@@ -137,10 +150,7 @@ var ZW = (function () {
       oscillator.stop(end);
       audio.lastEnd = end;
       audio.lastEndNs = startNs + durationNs;
-      // An idle tab costs nothing: the context sleeps 2 s after the last tone.
-      if (audio.idle !== null) clearTimeout(audio.idle);
-      audio.idle = setTimeout(function () { audio.idle = null; ctx.suspend(); },
-                              (end - ctx.currentTime) * 1000 + 2000);
+      sleepAfter(end - ctx.currentTime);
     },
 
     syncScores: function () {
