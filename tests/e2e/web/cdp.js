@@ -8,6 +8,8 @@ const path = require('path');
 const zlib = require('zlib');
 
 const kChromium = process.env.ZWERPEL_CHROMIUM || '/usr/bin/chromium';
+// How long a request may go unanswered (a busy machine answers in seconds).
+const kAnswerMs = 60000;
 
 class Browser {
   constructor(child, profile) {
@@ -49,7 +51,14 @@ class Browser {
     const message = { id, method, params: params || {} };
     if (sessionId) message.sessionId = sessionId;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, method });
+      // An answer that never comes fails the check that waits for it, with
+      // the request named, rather than the whole run at CTest's limit.
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`no answer to ${method} within ${kAnswerMs / 1000} s`));
+      }, kAnswerMs);
+      const settle = (done) => (value) => { clearTimeout(timer); done(value); };
+      this.pending.set(id, { resolve: settle(resolve), reject: settle(reject), method });
       this.child.stdio[3].write(JSON.stringify(message) + '\0');
     });
   }
