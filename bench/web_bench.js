@@ -1,6 +1,8 @@
 // Figures for the browser build: download sizes, page load to the first
-// frame, and Chromium's CPU while the page animates the title, runs a game
-// and waits on a still screen, each less an empty page's in the same run.
+// frame, and Chromium's CPU while the page animates the title and the menu,
+// runs a game and waits on a still screen, each less an empty page's in the
+// same run and split by kind of process (renderer, GPU/compositor, audio
+// service, browser, other).
 //
 //   node bench/web_bench.js SITE_DIR
 'use strict';
@@ -27,7 +29,28 @@ setInterval(() => {
 }, 100);
 </script>`;
 
+// For scale: the same picture changes as the page makes them, on a bare
+// desynchronized canvas at the game's pace (two ticks, 109.9 ms); and an
+// AudioContext that runs with nothing to play, as the page's does for 2 s
+// after every tone.
+const kDesynchronizedPage = kReferencePage.replace("{ alpha: false }", "{ alpha: false, desynchronized: true }")
+  .replace('}, 100);', '}, 2 / 18.2065 * 1000);');
+const kAudioPage = '<script>const context = new AudioContext();</script>';
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Which part of Chromium a process is, from its command line (Chromium
+// rewrites its argv into one line, so the options are split on spaces).
+function processKind(pid) {
+  let line = '';
+  try { line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'); } catch (e) { return 'other'; }
+  const type = /--type=(\S+)/.exec(line);
+  if (!type) return 'browser';
+  if (type[1] === 'renderer') return 'renderer';
+  if (type[1] === 'gpu-process') return 'GPU';
+  if (/--utility-sub-type=audio\./.test(line)) return 'audio';
+  return 'other';
+}
 
 // CPU ticks used so far by `pid` and every process below it, by process.
 function treeTicks(pid) {
@@ -51,17 +74,25 @@ function treeTicks(pid) {
   return tree;
 }
 
-// Chromium's CPU over the next window, in per cent of one core. A process
-// that ends meanwhile (a renderer left behind by a navigation) drops out;
-// one that starts counts from zero.
+// Chromium's CPU over the next window, in per cent of one core, in all and
+// by kind of process. A process that ends meanwhile (a renderer left behind
+// by a navigation) drops out; one that starts counts from zero.
 async function cpuPercent(pid) {
   const before = treeTicks(pid);
   const start = process.hrtime.bigint();
   await sleep(kWindowS * 1000);
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const percent = (ticks) => (ticks / kTicksPerSecond / seconds) * 100;
   let used = 0;
-  for (const [p, t] of treeTicks(pid)) used += t - (before.get(p) || 0);
-  return (used / kTicksPerSecond / seconds) * 100;
+  const kinds = new Map();
+  for (const [p, t] of treeTicks(pid)) {
+    const ticks = t - (before.get(p) || 0);
+    used += ticks;
+    const kind = processKind(p);
+    kinds.set(kind, (kinds.get(kind) || 0) + ticks);
+  }
+  const parts = ['renderer', 'GPU', 'audio', 'browser', 'other'].map((k) => `${k} ${percent(kinds.get(k) || 0).toFixed(1)}`);
+  return { value: percent(used), parts: parts.join(', ') };
 }
 
 function median(values) {
@@ -98,15 +129,19 @@ async function main() {
     const pid = browser.child.pid;
     await page.send('Page.navigate', { url: 'about:blank' });
     await sleep(2000);
-    const baseline = await cpuPercent(pid);
-    rows.push([`Chromium CPU, empty page (${kWindowS} s)`, `${baseline.toFixed(2)} %`, 'baseline']);
+    const empty = await cpuPercent(pid);
+    const baseline = empty.value;
+    rows.push([`Chromium CPU, empty page (${kWindowS} s)`, `${baseline.toFixed(2)} %`, `baseline (${empty.parts})`]);
 
     await page.send('Page.navigate', { url });
     await cdp.poll(firstFrame, 15000, 'the first frame');
     await sleep(1000);
     const title = await cpuPercent(pid);
     await cdp.press(page, ' ');
-    await sleep(1000);
+    // The first key starts the sound; the menu sounds no tone, so after 2 s
+    // the AudioContext sleeps.
+    await sleep(3000);
+    const menu = await cpuPercent(pid);
     await cdp.press(page, '1');
     await sleep(3000);
     const game = await cpuPercent(pid);
@@ -120,9 +155,18 @@ async function main() {
     await page.send('Page.navigate', { url: 'data:text/html,' + encodeURIComponent(kReferencePage) });
     await sleep(2000);
     const reference = await cpuPercent(pid);
-    for (const [what, value] of [['title animating', title], ['game running', game], ['instructions waiting for a key', still],
-                                 ['reference: bare canvas, 5 cells at 10 Hz', reference]])
-      rows.push([`Chromium CPU, ${what}`, `${(value - baseline).toFixed(2)} % above baseline`, `${value.toFixed(2)} % in all`]);
+    await page.send('Page.navigate', { url: 'data:text/html,' + encodeURIComponent(kDesynchronizedPage) });
+    await sleep(2000);
+    const desynchronized = await cpuPercent(pid);
+    await page.send('Page.navigate', { url: 'data:text/html,' + encodeURIComponent(kAudioPage) });
+    await sleep(2000);
+    const audio = await cpuPercent(pid);
+    for (const [what, { value, parts }] of [['title animating', title], ['menu twinkling after the first key', menu], ['game running', game],
+                                            ['instructions waiting for a key', still],
+                                            ['reference: bare canvas, 5 cells at 10 Hz', reference],
+                                            ['reference: desynchronized canvas, 5 cells at 9.1 Hz', desynchronized],
+                                            ['reference: a silent running AudioContext', audio]])
+      rows.push([`Chromium CPU, ${what}`, `${(value - baseline).toFixed(2)} % above baseline`, `${value.toFixed(2)} % in all (${parts})`]);
   } finally {
     await browser.close();
     server.close();
