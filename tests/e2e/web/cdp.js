@@ -204,7 +204,12 @@ const kKeys = {
   Shift: { code: 'ShiftLeft', keyCode: 16 },
 };
 
-async function press(page, key) {
+// Presses and lets go of `key`, each step answered before the next. With
+// `{ unload: true }` for a key that ends the document (the restart after the
+// program's end reloads the page in its keydown handler): the renderer that
+// would answer may be gone first, so no answer is waited for and the caller
+// waits for what the key brings instead.
+async function press(page, key, { unload = false } = {}) {
   let event = kKeys[key];
   if (!event) {
     const upper = key.toUpperCase();
@@ -212,7 +217,13 @@ async function press(page, key) {
     event = { code, keyCode: upper.charCodeAt(0), text: key };
   }
   const common = { key, code: event.code, windowsVirtualKeyCode: event.keyCode, nativeVirtualKeyCode: event.keyCode };
-  await page.send('Input.dispatchKeyEvent', Object.assign({ type: event.text ? 'keyDown' : 'rawKeyDown', text: event.text, unmodifiedText: event.text }, common));
+  const down = page.send('Input.dispatchKeyEvent', Object.assign({ type: event.text ? 'keyDown' : 'rawKeyDown', text: event.text, unmodifiedText: event.text }, common));
+  if (unload) {
+    down.catch(() => {});
+    page.send('Input.dispatchKeyEvent', Object.assign({ type: 'keyUp' }, common)).catch(() => {});
+    return;
+  }
+  await down;
   await page.send('Input.dispatchKeyEvent', Object.assign({ type: 'keyUp' }, common));
 }
 

@@ -406,7 +406,12 @@ async function main() {
       await cdp.press(page, '9');
       await cdp.poll(() => cdp.evaluate(page, `(() => { const m = document.getElementById('message');
         return !m.hidden && m.textContent.startsWith('Einde programma'); })()`), 10000, 'the closing line');
-      await cdp.press(page, ' ');
+      // The key reloads the page: the next request goes to the new document
+      // once it has loaded (one sent meanwhile may never be answered).
+      const before = page.events.length;
+      await cdp.press(page, ' ', { unload: true });
+      await cdp.poll(() => page.events.slice(before).some((e) => e.method === 'Page.loadEventFired'),
+                     15000 * kPatience, 'the page loaded again');
       await waitFor(page, title, 15000);
     });
   } finally {
