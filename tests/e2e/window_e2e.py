@@ -295,7 +295,7 @@ def whole_game():
 
         followed = FollowedWindow(session)
         steering = Steering(Rules(os.path.join(os.path.dirname(READER), "package_rules_probe")))
-        limit = 300 * PATIENCE
+        limit = 150 * PATIENCE  # within CTest's 900 s, so a failure is reported
         began = time.monotonic()
         end = began + limit
         score, keys = 0, 0
