@@ -125,7 +125,7 @@ def main():
             return 0
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
     zwerpel = os.path.join(build, "zwerpel")
-    reader = os.path.join(build, "tests", "window_reader")
+    reader = os.path.join(build, "bench", "window_reader")
     work = tempfile.mkdtemp(prefix="zwerpel-window-bench.")
     folder = os.path.join(work, "scores")
     os.makedirs(folder)

@@ -194,7 +194,12 @@ bool print_reading(const Image& image, const std::map<Mask, Reading>& masks) {
             }
             if (!ok) {
                 ++unmatched_count;
-                unmatched += " " + std::to_string(row + 1) + "," + std::to_string(column + 1);
+                // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly)
+                // on the optimised " " + std::to_string(...) chain.
+                unmatched += ' ';
+                unmatched += std::to_string(row + 1);
+                unmatched += ',';
+                unmatched += std::to_string(column + 1);
             }
             if (reading.cursor) {
                 cursor_row = row + 1;
