@@ -7,11 +7,14 @@
 // disk audio driver and measures pitch, length and gaps.
 #include <utility>
 
+#include "console/platform.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
+#include "platform/terminal/terminal.hpp"
 
 int main() {
     using namespace zwerpel;
+    platform::use(terminal::terminal_platform());
     init_screen();
     sound(1000, 1);
     wait_for_tones();
