@@ -223,10 +223,7 @@ class GameDriver:
         mode = self.mode()
         if not self.mode_log or self.mode_log[-1][0] != mode:
             self.mode_log.append((mode, n, self.last_score))
-        for row in self.steer.choose(mode):
-            self.steer.keys_sent += 1
-            p.key(self.steer.rules.row_key[row])
-            self.steer.model.pressed(row)
+        self.steer.press(p, mode)
 
     def game_cpu(self):
         a, b = self.cpu_marks.get(20), self.cpu_marks.get(self.MEASURED_TICKS - 1)

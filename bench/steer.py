@@ -13,6 +13,8 @@ import json
 import random
 import subprocess
 
+import screens as S
+
 
 class Rules:
     """The game's rules as the program itself gives them: bench/rules_probe
@@ -186,6 +188,24 @@ class Steering:
         self.rng = random.Random(seed)
         self.idle = 0
         self.keys_sent = 0
+
+    def press(self, term, mode):
+        """Presses the row keys `mode` calls for in this frame (term.key) and
+        tells the model."""
+        for row in self.choose(mode):
+            self.keys_sent += 1
+            term.key(self.rules.row_key[row])
+            self.model.pressed(row)
+
+    def play_to_end(self, term, score, min_score):
+        """One frame of a game to be played to its end: keeps the snake alive
+        until the score passes `min_score`, then drives it into the monster.
+        Returns the score shown, or None when the frame is no game tick."""
+        if not S.game(term) or S.message(term) or not self.model.update(term):
+            return None
+        score = S.score(term) or score
+        self.press(term, "farm" if score <= min_score else "seek")
+        return score
 
     def choose(self, mode):
         m = self.model

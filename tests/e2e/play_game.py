@@ -60,15 +60,12 @@ def main():
             print("game over after %.1f s: score %d, %d frames followed, %d row keys"
                   % (time.monotonic() - start, score, ticks, steer.keys_sent))
             return 0
-        if not S.game(pane) or S.message(pane) or not steer.model.update(pane):
+        shown = steer.play_to_end(pane, score, min_score)
+        if shown is None:
             time.sleep(0.01)
             continue
         ticks += 1
-        score = S.score(pane) or score
-        for row in steer.choose("farm" if score <= min_score else "seek"):
-            steer.keys_sent += 1
-            pane.key(steer.rules.row_key[row])
-            steer.model.pressed(row)
+        score = shown
     print("no game over within %.0f s: turn %s, score %d" % (seconds, S.turn(pane), score))
     return 1
 

@@ -23,7 +23,6 @@ from window_session import PATIENCE, Screen, Session, read_capture, sanitizer_en
 
 # The game is steered with the benchmark's driver.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
-import screens as S  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
 
 ZWERPEL, READER, ROOT = (os.path.abspath(p) for p in sys.argv[1:4])
@@ -95,9 +94,7 @@ def quick():
     print("window: title, menu, game, high scores, closing")
     session = new_session(scores_folder("scores"))
     try:
-        if not session.start():
-            fail("the window opens")
-            print(session.explain())
+        if not started(session, "the window opens"):
             return
         ok("the window opens")
         geometry = session.size()
@@ -298,7 +295,7 @@ def whole_game():
         limit = 150 * PATIENCE  # within CTest's 900 s, so a failure is reported
         began = time.monotonic()
         end = began + limit
-        score, keys = 0, 0
+        score = 0
         seen = None
         try:
             while seen is None and time.monotonic() < end:
@@ -306,17 +303,14 @@ def whole_game():
                 if screen is not None and screen.exact() and (prompt(screen) or screen.cursor is not None):
                     seen = screen
                     break
-                if screen is None or not S.game(followed) or S.message(followed) or not steering.model.update(followed):
+                shown = steering.play_to_end(followed, score, 20) if screen is not None else None
+                if shown is None:
                     time.sleep(0.01)
                     continue
-                score = S.score(followed) or score
-                for row in steering.choose("farm" if score <= 20 else "seek"):
-                    followed.key(steering.rules.row_key[row])
-                    steering.model.pressed(row)
-                    keys += 1
+                score = shown
         finally:
             followed.close()
-        print("  (the game took %.0f s: score %d, %d row keys)" % (time.monotonic() - began, score, keys))
+        print("  (the game took %.0f s: score %d, %d row keys)" % (time.monotonic() - began, score, steering.keys_sent))
         if seen is None:
             fail("game: the game runs to its end and asks for a key", "not seen within %ds" % limit)
             return
@@ -361,13 +355,13 @@ def choosing():
     session = new_session(scores_folder("launcher"))
     try:
         # As from a desktop launcher: no option, no terminal, a display.
-        if session.start(window_option=False) and session.wait_for("no terminal, a display: the window opens",
-                                                                   title_shown, 10):
-            session.close_window()
-            session.wait_exit()
-        else:
-            fail("no terminal, a display: the window opens")
-            print(session.explain())
+        name = "no terminal, a display: the window opens"
+        if started(session, name, window_option=False):
+            if session.wait_for(name, title_shown, 10):
+                session.close_window()
+                session.wait_exit()
+            else:
+                print(session.explain())
     finally:
         session.stop()
     env = dict(sanitizer_env(), ZWERPEL_FONT=os.path.join(WORK, "no-such-font.psf.gz"))

@@ -70,18 +70,10 @@ bool grab_window(Display* display, Window window, Image& image) {
     image.width = attributes.width;
     image.height = attributes.height;
     image.rgb.resize(static_cast<std::size_t>(image.width) * image.height);
-    const bool direct = grabbed->bits_per_pixel == 32 && grabbed->byte_order == LSBFirst &&
-                        grabbed->red_mask == 0xFF0000 && grabbed->green_mask == 0xFF00 && grabbed->blue_mask == 0xFF;
-    for (int y = 0; y < image.height; ++y) {
-        std::uint32_t* out = image.rgb.data() + static_cast<std::size_t>(y) * image.width;
-        if (direct) {
-            // The usual 24-bit visual: the pixels are the colours already.
-            const auto* in = reinterpret_cast<const std::uint32_t*>(grabbed->data + static_cast<std::ptrdiff_t>(y) * grabbed->bytes_per_line);
-            for (int x = 0; x < image.width; ++x) out[x] = in[x] & 0xFFFFFFu;
-        } else {
-            for (int x = 0; x < image.width; ++x) out[x] = static_cast<std::uint32_t>(XGetPixel(grabbed, x, y)) & 0xFFFFFFu;
-        }
-    }
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.rgb[static_cast<std::size_t>(y) * image.width + x] =
+                static_cast<std::uint32_t>(XGetPixel(grabbed, x, y)) & 0xFFFFFFu;
     XDestroyImage(grabbed);
     return true;
 }
@@ -90,10 +82,8 @@ bool grab_window(Display* display, Window window, Image& image) {
 // quickly, which a capture read for every frame of a game needs.
 struct Mask {
     std::array<std::uint64_t, 3> words{};
-    void set(int i, bool on) {
-        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-        words[static_cast<std::size_t>(i / 64)] = on ? words[static_cast<std::size_t>(i / 64)] | bit
-                                                     : words[static_cast<std::size_t>(i / 64)] & ~bit;
+    void set(int i, bool on) {  // on a mask that starts empty
+        if (on) words[static_cast<std::size_t>(i / 64)] |= std::uint64_t{1} << (i % 64);
     }
     bool operator<(const Mask& other) const { return words < other.words; }
 };

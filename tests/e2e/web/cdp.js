@@ -10,6 +10,9 @@ const zlib = require('zlib');
 const kChromium = process.env.ZWERPEL_CHROMIUM || '/usr/bin/chromium';
 // How long a request may go unanswered (a busy machine answers in seconds).
 const kAnswerMs = 60000;
+// Every deadline only bounds a failure; a loaded machine may be many times
+// slower, so they are stretched by this factor.
+const kPatience = Number(process.env.E2E_PATIENCE || 4);
 
 class Browser {
   constructor(child, profile) {
@@ -227,9 +230,10 @@ async function press(page, key, { unload = false } = {}) {
   await page.send('Input.dispatchKeyEvent', Object.assign({ type: 'keyUp' }, common));
 }
 
-// Polls `probe` until it returns a truthy value or `ms` pass; returns the last value.
+// Polls `probe` until it returns a truthy value or `ms` (times the patience
+// factor) pass; returns the last value.
 async function poll(probe, ms, what) {
-  const deadline = Date.now() + ms;
+  const deadline = Date.now() + ms * kPatience;
   let value;
   for (;;) {
     value = await probe();
@@ -239,4 +243,4 @@ async function poll(probe, ms, what) {
   }
 }
 
-module.exports = { launch, openPage, evaluate, screenshot, decodePng, press, poll };
+module.exports = { launch, openPage, evaluate, screenshot, decodePng, press, poll, kPatience };

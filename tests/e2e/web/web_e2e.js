@@ -137,9 +137,7 @@ async function canvasShot(page) {
   return k === 1 ? shot : unscale(shot, k);
 }
 
-// Every deadline only bounds a failure; a loaded machine may be many times
-// slower, so they are stretched by this factor.
-const kPatience = Number(process.env.E2E_PATIENCE || 4);
+const { kPatience } = cdp;
 
 // Waits until the canvas shows `want` in every compared cell.
 async function waitFor(page, want, ms, area) {
@@ -411,7 +409,7 @@ async function main() {
       const before = page.events.length;
       await cdp.press(page, ' ', { unload: true });
       await cdp.poll(() => page.events.slice(before).some((e) => e.method === 'Page.loadEventFired'),
-                     15000 * kPatience, 'the page loaded again');
+                     15000, 'the page loaded again');
       await waitFor(page, title, 15000);
     });
   } finally {
