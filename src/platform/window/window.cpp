@@ -91,9 +91,10 @@ void draw() {
     sent.reserve(changed.size());
     for (const render::Rect& rect : changed) {
         copy(s, rect);
-        const render::Rect out = window::scaled(rect, Win.placement);
-        sent.push_back({out.x, out.y, out.w, out.h});
+        const render::Rect out = window::clipped(window::scaled(rect, Win.placement), s->w, s->h);
+        if (out.w > 0 && out.h > 0) sent.push_back({out.x, out.y, out.w, out.h});
     }
+    if (sent.empty()) return;
     Win.sdl->UpdateWindowSurfaceRects(Win.window, sent.data(), static_cast<int>(sent.size()));
 }
 
@@ -287,23 +288,55 @@ bool fail(std::string* error, const std::string& reason) {
     return false;
 }
 
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// What a player can do instead, after every reason the window does not open.
+constexpr const char* kInstead = "; of speel in een terminal met --terminal";
+
 }  // namespace
 
 namespace window {
 
 bool start(std::string* error) {
+    // Without a display SDL would fall back to its offscreen driver and run a
+    // game nobody sees; that driver is there only when asked for by name.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        return fail(error, std::string("kan geen venster openen: er is geen beeldscherm (DISPLAY en "
+                                       "WAYLAND_DISPLAY zijn leeg); start het in een grafische sessie") + kInstead);
+    }
     std::string reason;
     Win.font = render::load_font(render::default_font_path(), &reason);
-    if (!Win.font) return fail(error, reason);
+    if (!Win.font) {
+        return fail(error, reason + "; installeer het pakket console-data, of geef in ZWERPEL_FONT een "
+                                    "8x16-lettertype (PSF) op" + kInstead);
+    }
     Win.picture = std::make_unique<render::Picture>(*Win.font);
     Win.sdl = sdl::library();
-    if (Win.sdl == nullptr) return fail(error, "cannot open a window: SDL2 (libSDL2-2.0.so.0) is not installed");
+    if (Win.sdl == nullptr) {
+        return fail(error, std::string("kan geen venster openen: SDL2 (libSDL2-2.0.so.0) ontbreekt; installeer het "
+                                       "pakket libsdl2-2.0-0") + kInstead);
+    }
     // The window surface, not an OpenGL renderer: without a GPU a renderer
     // costs a fifth of a core, the surface well under 1 %.
     Win.sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only a display a player sees, in SDL's own order; not the offscreen
+    // driver SDL tries after them when the display named cannot be reached.
+    if (!set("SDL_VIDEODRIVER")) Win.sdl->SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     window::pass_over_stale_wakeups();
-    if (Win.sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        reason = std::string("cannot open a window: ") + Win.sdl->GetError();
+    bool opened = false;
+    {
+        // The drivers SDL tries print their own complaints (a Wayland one
+        // about XDG_RUNTIME_DIR); the one line below says what matters.
+        sdl::QuietStderr quiet;
+        opened = Win.sdl->InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!opened) {
+        const char* display = set("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
+        reason = std::string("kan geen venster openen: het beeldscherm ") + display + "=" + std::getenv(display) +
+                 " is niet te bereiken (SDL: " + Win.sdl->GetError() + ")" + kInstead;
         Win.sdl->Quit();
         return fail(error, reason);
     }
@@ -313,7 +346,7 @@ bool start(std::string* error) {
     Win.window = Win.sdl->CreateWindow("ZWERPEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        render::kWidth * scale, render::kHeight * scale, SDL_WINDOW_RESIZABLE);
     if (Win.window == nullptr) {
-        reason = std::string("cannot open a window: ") + Win.sdl->GetError();
+        reason = std::string("kan geen venster openen (SDL: ") + Win.sdl->GetError() + ")" + kInstead;
         Win.sdl->Quit();
         return fail(error, reason);
     }
