@@ -374,7 +374,7 @@ def whole_game():
         score = 0
         seen = None
         try:
-            while seen is None and time.monotonic() < end:
+            while seen is None and time.monotonic() < end and session.game.poll() is None:
                 screen = followed.refresh()
                 if screen is not None and screen.exact() and (prompt(screen) or screen.cursor is not None):
                     seen = screen

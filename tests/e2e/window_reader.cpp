@@ -216,6 +216,10 @@ bool print_reading(const Image& image, const std::map<Mask, Reading>& masks) {
     return true;
 }
 
+// A window that is gone (its program ended) makes the grab fail, which
+// is read as "unreadable", rather than end the reader.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 // Follows window `id` on $DISPLAY: a reading for every line on stdin.
 int follow(const char* id, const std::map<Mask, Reading>& masks) {
     Display* display = XOpenDisplay(nullptr);
@@ -223,6 +227,7 @@ int follow(const char* id, const std::map<Mask, Reading>& masks) {
         std::fprintf(stderr, "window_reader: no X display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_x_error);
     const Window window = static_cast<Window>(std::strtoul(id, nullptr, 0));
     Image image;
     std::string line;
