@@ -454,10 +454,14 @@ def choosing():
         # says what to do, status 1, and no window nobody can see (SDL's
         # offscreen driver, which it falls back to, only when asked for).
         font = os.path.join(WORK, "no-such-font.psf.gz")
+        unreachable = free_display()
         cases = [
             ("no display at all", {}, ["kan geen venster openen", "grafische sessie", "--terminal"]),
-            ("a display that cannot be reached", {"DISPLAY": free_display()},
+            ("a display that cannot be reached", {"DISPLAY": unreachable},
              ["kan geen venster openen", "niet te bereiken", "--terminal"]),
+            # A name from outside is repeated with its control bytes escaped.
+            ("a display named with control bytes", {"DISPLAY": unreachable + "\x1b]0;PWNED\x07\x1b[2J"},
+             ["DISPLAY=" + unreachable + "\\x1b]0;PWNED\\x07\\x1b[2J", "niet te bereiken"]),
             ("no font", {"DISPLAY": session.display, "ZWERPEL_FONT": font},
              ["kan het lettertype " + font + " niet lezen", "console-data", "ZWERPEL_FONT"]),
         ]
@@ -484,7 +488,8 @@ def refused(what, settings, words):
         fail(name, "still running after %ds, a game nobody sees; stderr %r" % (limit, running.stderr))
         return
     lines = done.stderr.splitlines()
-    report(done.returncode == 1 and len(lines) == 1 and lines[0].startswith("zwerpel: ")
+    plain = all(ord(c) >= 32 and ord(c) != 127 for c in "".join(lines))
+    report(done.returncode == 1 and len(lines) == 1 and lines[0].startswith("zwerpel: ") and plain
            and all(w in lines[0] for w in words), name, "status %d, stderr %r" % (done.returncode, done.stderr))
 
 

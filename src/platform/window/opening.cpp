@@ -1,5 +1,6 @@
 // Opening the window: the font, SDL, a display a player can see, the
 // window at the largest whole scale the screen holds, its icon.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,8 +29,22 @@ void set_icon() {
     Win.sdl->FreeSurface(icon);
 }
 
+// Sets *error to `reason` with its control bytes shown as \xHH: it repeats
+// names from outside (a display's, the font's path), which must not drive
+// the terminal it is printed on.
 bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
+    if (error == nullptr) return false;
+    error->clear();
+    for (const char c : reason) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            *error += c;
+            continue;
+        }
+        char shown[5];
+        std::snprintf(shown, sizeof shown, "\\x%02x", byte);
+        *error += shown;
+    }
     return false;
 }
 
