@@ -3,7 +3,7 @@
 // The console owns every rule of the text screen, the keyboard buffer, the tone
 // queue and the clock; a platform only moves cells, keys, samples and time.
 //
-// A platform is a table of the nine operations below. The program picks one
+// A platform is a table of the ten operations below. The program picks one
 // at start-up with use() (the terminal, a window, a browser page, or the
 // headless machine of the tests), and the console calls it through the free
 // functions, which forward to the table in use.
@@ -62,6 +62,14 @@ struct Platform {
     // Ends the process with `status`. The display has already been closed.
     // Must not return.
     void (*exit_program)(int status);
+
+    // Takes a request from the machine to end the program (a window's close
+    // button, a quit signal the window system turns into one): true once
+    // for each. While one waits to be taken, wait_for_input and sleep_until
+    // return at once; the console takes it after each of those and after
+    // poll_key, and ends the program (end_if_closed). Null for a platform
+    // that has no such requests.
+    bool (*take_close)() = nullptr;
 };
 
 // Makes `platform` the one the console calls from now on. The table must
@@ -72,14 +80,30 @@ void use(const Platform& platform);
 // a message: a program that never chose a platform is a programming error.
 const Platform& current();
 
+// A close request taken from the platform ends the program as the menu's
+// "end" does: the tones handed to the speaker sound to their end, the display
+// (which shows the screen: the console presents before every wait) is given
+// back, status 0. Returns when no request waits.
+void end_if_closed();
+
 inline bool open_display() { return current().open_display(); }
 inline void close_display() { current().close_display(); }
 inline void present(const ScreenModel& screen) { current().present(screen); }
-inline bool poll_key(KeyString& key) { return current().poll_key(key); }
-inline void wait_for_input() { current().wait_for_input(); }
+inline bool poll_key(KeyString& key) {
+    const bool got = current().poll_key(key);
+    end_if_closed();
+    return got;
+}
+inline void wait_for_input() {
+    current().wait_for_input();
+    end_if_closed();
+}
 inline std::int64_t now_ns() { return current().now_ns(); }
-inline void sleep_until(std::int64_t deadline_ns) { current().sleep_until(deadline_ns); }
-inline void play_tone(const Tone& tone) { current().play_tone(tone); }
+inline void sleep_until(std::int64_t deadline_ns) {
+    current().sleep_until(deadline_ns);
+    end_if_closed();
+}
+void play_tone(const Tone& tone);
 [[noreturn]] void exit_program(int status);
 
 }  // namespace zwerpel::platform

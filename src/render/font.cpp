@@ -34,9 +34,9 @@ Font glyphs_from(std::span<const std::uint8_t> bytes, std::size_t offset) {
 // width 8.
 std::optional<Font> parse_psf1(std::span<const std::uint8_t> bytes, std::string* error) {
     constexpr std::size_t kHeader = 4;
-    if (bytes.size() < kHeader) return fail(error, "truncated PSF1 header");
-    if (bytes[3] != kGlyphBytes) return fail(error, "not an 8x16 font");
-    if (bytes.size() < kHeader + kGlyphs * kGlyphBytes) return fail(error, "truncated glyph data");
+    if (bytes.size() < kHeader) return fail(error, "de PSF1-kop is afgebroken");
+    if (bytes[3] != kGlyphBytes) return fail(error, "geen lettertype van 8x16");
+    if (bytes.size() < kHeader + kGlyphs * kGlyphBytes) return fail(error, "de tekens zijn afgebroken");
     return glyphs_from(bytes, kHeader);
 }
 
@@ -44,17 +44,17 @@ std::optional<Font> parse_psf1(std::span<const std::uint8_t> bytes, std::string*
 // height, width (little-endian 32-bit each); the glyphs follow the header.
 std::optional<Font> parse_psf2(std::span<const std::uint8_t> bytes, std::string* error) {
     constexpr std::size_t kHeader = 32;
-    if (bytes.size() < kHeader) return fail(error, "truncated PSF2 header");
+    if (bytes.size() < kHeader) return fail(error, "de PSF2-kop is afgebroken");
     const std::uint32_t header_size = little_endian32(bytes, 8);
     const std::uint32_t count = little_endian32(bytes, 16);
     const std::uint32_t glyph_bytes = little_endian32(bytes, 20);
     const std::uint32_t height = little_endian32(bytes, 24);
     const std::uint32_t width = little_endian32(bytes, 28);
-    if (width != 8 || height != 16 || glyph_bytes != kGlyphBytes) return fail(error, "not an 8x16 font");
-    if (count < kGlyphs) return fail(error, "fewer than 256 glyphs");
+    if (width != 8 || height != 16 || glyph_bytes != kGlyphBytes) return fail(error, "geen lettertype van 8x16");
+    if (count < kGlyphs) return fail(error, "minder dan 256 tekens");
     if (header_size < kHeader || header_size > bytes.size() ||
         bytes.size() - header_size < kGlyphs * kGlyphBytes) {
-        return fail(error, "truncated glyph data");
+        return fail(error, "de tekens zijn afgebroken");
     }
     return glyphs_from(bytes, header_size);
 }
@@ -66,7 +66,7 @@ std::optional<Font> parse_psf(std::span<const std::uint8_t> bytes, std::string* 
     if (bytes.size() >= 4 && bytes[0] == 0x72 && bytes[1] == 0xb5 && bytes[2] == 0x4a && bytes[3] == 0x86) {
         return parse_psf2(bytes, error);
     }
-    return fail(error, "not a PSF font");
+    return fail(error, "geen PSF-lettertype");
 }
 
 std::string default_font_path() {

@@ -17,12 +17,13 @@ struct Font {
 
 // Reads a PSF1 or PSF2 font of 8x16 glyphs with at least 256 of them, in
 // code-page order (glyph n is code n). On failure sets *error (when given)
-// to a short reason and returns nothing.
+// to a short reason in Dutch and returns nothing.
 std::optional<Font> parse_psf(std::span<const std::uint8_t> bytes, std::string* error);
 
 // Reads a PSF font from a file, plain or gzip-compressed. On failure sets
-// *error to one line naming the file and the reason. (font_file.cpp, which
-// needs zlib; the rest of the renderer does not.)
+// *error to one line (in Dutch, as the program speaks) naming the file and
+// the reason. (font_file.cpp, which loads zlib at the first call; the rest
+// of the renderer needs no zlib.)
 std::optional<Font> load_font(const std::string& path, std::string* error);
 
 // The font the window uses: $ZWERPEL_FONT when set and not empty, else the

@@ -1,6 +1,9 @@
 // Reading a font file: kept apart from the parser because it needs zlib,
-// which the browser build does without.
-#include <zlib.h>
+// which the browser build does without. zlib is loaded here at the first
+// read (the window's opening) rather than linked, so a game in a terminal
+// never maps it.
+#include <dlfcn.h>
+#include <zlib.h>  // types only: libz itself is loaded at run time
 
 #include <cerrno>
 #include <cstring>
@@ -15,27 +18,61 @@ namespace {
 // A console font is a few kilobytes; anything much larger is not one.
 constexpr std::size_t kMaxBytes = 1 << 20;
 
+// The three zlib functions the reader needs, looked up in libz.so.1.
+struct Zlib {
+    decltype(&gzopen) open = nullptr;
+    decltype(&gzread) read = nullptr;
+    decltype(&gzclose) close = nullptr;
+};
+
+// Loads zlib the first time; nullptr when it or a function is missing.
+const Zlib* zlib() {
+    static const Zlib* loaded = []() -> const Zlib* {
+        static Zlib z;
+        void* library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        z.open = reinterpret_cast<decltype(&gzopen)>(dlsym(library, "gzopen"));
+        z.read = reinterpret_cast<decltype(&gzread)>(dlsym(library, "gzread"));
+        z.close = reinterpret_cast<decltype(&gzclose)>(dlsym(library, "gzclose"));
+        return z.open != nullptr && z.read != nullptr && z.close != nullptr ? &z : nullptr;
+    }();
+    return loaded;
+}
+
+// Why a file could not be opened, in the program's language.
+std::string open_failure(int error) {
+    switch (error) {
+        case ENOENT: return "het bestand bestaat niet";
+        case EACCES: return "geen leesrecht";
+        case EISDIR: return "het is een map";
+        case 0: return "het bestand gaat niet open";
+        default: return std::string("het bestand gaat niet open (") + std::strerror(error) + ")";
+    }
+}
+
 }  // namespace
 
 std::optional<Font> load_font(const std::string& path, std::string* error) {
     auto fail = [&](const std::string& reason) -> std::optional<Font> {
-        if (error != nullptr) *error = "cannot read the font " + path + ": " + reason;
+        if (error != nullptr) *error = "kan het lettertype " + path + " niet lezen: " + reason;
         return std::nullopt;
     };
+    const Zlib* z = zlib();
+    if (z == nullptr) return fail("zlib (libz.so.1) ontbreekt");
     errno = 0;
     // gzopen reads a file that is not compressed as it is.
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) return fail(errno != 0 ? std::strerror(errno) : "cannot open");
+    gzFile file = z->open(path.c_str(), "rb");
+    if (file == nullptr) return fail(open_failure(errno));
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[4096];
     int got = 0;
-    while ((got = gzread(file, chunk, sizeof chunk)) > 0 && bytes.size() <= kMaxBytes) {
+    while ((got = z->read(file, chunk, sizeof chunk)) > 0 && bytes.size() <= kMaxBytes) {
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     const bool damaged = got < 0;
-    gzclose(file);
-    if (damaged) return fail("damaged compressed data");
-    if (bytes.size() > kMaxBytes) return fail("too large for a console font");
+    z->close(file);
+    if (damaged) return fail("de gecomprimeerde gegevens zijn beschadigd");
+    if (bytes.size() > kMaxBytes) return fail("te groot voor een consolelettertype");
     std::string reason;
     std::optional<Font> font = parse_psf(bytes, &reason);
     if (!font) return fail(reason);

@@ -7,7 +7,9 @@ pixels are exactly the renderer's drawing of one glyph in two palette
 colours at the window's scale. Every wait polls captures until the whole
 expected state shows; nothing sleeps for a fixed time.
 
-  window_e2e.py ZWERPEL WINDOW_READER ROOT [quick|game]
+  window_e2e.py ZWERPEL WINDOW_READER ROOT [quick|game|SUITE]
+
+SUITE is one suite's function name (small_window, sounds, ...), run alone.
 """
 import os
 import select
@@ -19,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import PATIENCE, Screen, Session, read_capture, sanitizer_env  # noqa: E402
+from window_session import PATIENCE, Screen, Session, read_capture, sanitizer_env, tail  # noqa: E402
 
 # The game is steered with the benchmark's driver.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
@@ -43,7 +45,11 @@ def fail(name, why=""):
 
 
 def report(passed, name, why=""):
-    (ok if passed else fail)(name, *([why] if why else []))
+    """ok, or fail with `why` (given either way, shown only on a failure)."""
+    if passed:
+        ok(name)
+    else:
+        fail(name, why)
 
 
 def new_session(folder):
@@ -97,6 +103,9 @@ def quick():
         if not started(session, "the window opens"):
             return
         ok("the window opens")
+        # The font is read with zlib, loaded when the window opens (so the
+        # terminal's check that it is not loaded can see it when it is).
+        report(mapped(session.game.pid, "libz.so"), "the window loads zlib to read its font")
         geometry = session.size()
         if geometry == "1440x800":
             ok("the window opens at scale 2 on a 1600x900 screen")
@@ -133,13 +142,66 @@ def quick():
         if not session.wait_for("game: Esc goes back to the menu", menu_shown, 5):
             return
         session.keys("3")
-        session.wait_for("high scores: the table of the shipped file",
-                         lambda s: (s.at(11, 31, "HOOGSTE SCORES", 15, 0) and s.at(14, 26, " 1.", 15, 0)
-                                    and s.at(19, 26, " 6.", 15, 0) and s.contains("Druk op een toets")), 5)
+        session.wait_for("high scores: the table of the shipped file", table_shown, 5)
         session.keys("space")
         if not session.wait_for("high scores: a key goes back to the menu", menu_shown, 5):
             return
         closes_with_status_0(session, "closing the window ends the program with status 0")
+    finally:
+        session.stop()
+
+
+def instructions_shown(s):
+    return s.at(8, 7, "INSTRUKTIES", 15, 0) and s.at(22, 7, "U kunt het spel tussentijds afbreken", 15, 0)
+
+
+def table_shown(s):
+    return (s.at(11, 31, "HOOGSTE SCORES", 15, 0) and s.at(14, 26, " 1.", 15, 0)
+            and s.at(19, 26, " 6.", 15, 0) and s.contains("Druk op een toets"))
+
+
+def small_window():
+    print("window: smaller than its picture, down to 1x1, and back")
+    session = new_session(scores_folder("small"))
+    try:
+        if not started(session, "small: the window opens") or not session.wait_for("small: title", title_shown):
+            return
+        # Xvfb alone has no window manager to hold the window to its minimum
+        # size. At each size a key changes the screen, so the cells sent
+        # reach past the window's edge; what fits is read back, placed as
+        # the window places it (600x500: the left part, centred in height).
+        steps = [  # size, key, then what the window shows of the screen it leads to
+            ((1, 1), "space", None),
+            ((600, 500), None, ("the menu's left part", lambda s: s.outside > 0 and menu_shown(s))),
+            ((300, 200), "2", None),
+            ((720, 380), None, ("the instructions but the rows cut off",
+                                lambda s: s.outside == 160 and instructions_shown(s))),
+            ((720, 380), "space", ("a key: the menu", menu_shown)),
+            ((1000, 300), "3", ("the table's top, centred in width",
+                                lambda s: s.outside > 0 and s.at(11, 31, "HOOGSTE SCORES", 15, 0))),
+        ]
+        for (width, height), key, shown in steps:
+            session.resize(width, height)
+            if not wait_until(lambda: session.size() == "%dx%d" % (width, height), 5 * PATIENCE):
+                fail("small: resized to %dx%d" % (width, height), session.size())
+                print(session.explain())
+                return
+            if key is not None:
+                session.keys(key)
+            if shown is not None:
+                name, condition = shown
+                if not session.wait_for("small: %dx%d shows %s" % (width, height, name),
+                                        lambda s, c=condition: s.width == width and c(s), 10):
+                    print(session.explain())
+                    return
+        session.resize(1440, 800)
+        if not session.wait_for("small: grown back to 1440x800, the whole table exact at scale 2",
+                                lambda s: s.width == 1440 and s.outside == 0 and table_shown(s), 10):
+            print(session.explain())
+            return
+        session.keys("space")
+        session.wait_for("small: grown back, a key goes back to the menu", menu_shown, 5)
+        closes_with_status_0(session, "small: closing after it all ends the program with status 0")
     finally:
         session.stop()
 
@@ -149,8 +211,9 @@ def full_screen():
     session = new_session(scores_folder("full-screen"))
     # Full screen is the window manager's to give (SDL asks it through
     # _NET_WM_STATE); openbox is a small one that does.
+    manager_log = os.path.join(WORK, "openbox.err")
     manager = subprocess.Popen(["openbox", "--sm-disable"], env=session.env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=open(manager_log, "w"))
     try:
         # The program starts once openbox manages the screen: the root
         # window names openbox's check window from then on.
@@ -159,7 +222,10 @@ def full_screen():
                                                  capture_output=True, text=True).stdout
 
         if not wait_until(managing, 10 * PATIENCE):
-            fail("full screen: openbox manages the screen")
+            # openbox's own last words, and the X server's.
+            fail("full screen: openbox manages the screen", "openbox %s: %s; Xvfb said: %s" % (
+                "ended with status %s" % manager.poll() if manager.poll() is not None else "runs",
+                tail(manager_log) or "(nothing)", session.xvfb_words() or "(nothing)"))
             return
         if not started(session, "full screen: the window opens") or not session.wait_for(
                 "full screen: the title in the managed window", title_shown):
@@ -270,6 +336,9 @@ class FollowedWindow:
         self.reader.wait()
 
 
+SMALL_GAME = (700, 360)
+
+
 def whole_game():
     print("window: a whole game, the name editor and the new table")
     session = new_session(scores_folder("game", low_table()))
@@ -278,6 +347,13 @@ def whole_game():
             return
         session.keys("space")
         if not session.wait_for("game: menu", menu_shown, 5):
+            return
+        # The game is played in a window smaller than its picture: 77 columns
+        # and 22 rows show, enough for the field and the status row.
+        session.resize(*SMALL_GAME)
+        if not wait_until(lambda: session.size() == "%dx%d" % SMALL_GAME, 5 * PATIENCE):
+            fail("game: resized to %dx%d" % SMALL_GAME, session.size())
+            print(session.explain())
             return
         session.keys("1")
         # The game is followed frame by frame and steered with the
@@ -298,7 +374,7 @@ def whole_game():
         score = 0
         seen = None
         try:
-            while seen is None and time.monotonic() < end:
+            while seen is None and time.monotonic() < end and session.game.poll() is None:
                 screen = followed.refresh()
                 if screen is not None and screen.exact() and (prompt(screen) or screen.cursor is not None):
                     seen = screen
@@ -312,19 +388,23 @@ def whole_game():
             followed.close()
         print("  (the game took %.0f s: score %d, %d row keys)" % (time.monotonic() - began, score, steering.keys_sent))
         if seen is None:
-            fail("game: the game runs to its end and asks for a key", "not seen within %ds" % limit)
+            fail("game: the game runs to its end in a %dx%d window and asks for a key" % SMALL_GAME,
+                 "not seen within %ds" % limit)
+            print(session.explain())
             return
+        # Grown back, the window shows the whole picture again.
+        session.resize(1440, 800)
         if seen.cursor is None:
-            ok("game: the game runs to its end and asks for a key")
+            ok("game: the game runs to its end in a %dx%d window and asks for a key" % SMALL_GAME)
             session.keys("space")
         else:
             # A later row key may already stand in the name: End, then
             # Backspace over all 15.
-            ok("game: the game runs to its end (a row key answered the prompt)")
+            ok("game: the game runs to its end in a %dx%d window (a row key answered the prompt)" % SMALL_GAME)
             session.keys("End", *["BackSpace"] * 15)
         def editing(s):
             # In the cleared name the cursor stands before 15 blank cells.
-            return s.cursor is not None and (seen.cursor is None or s.at(s.cursor[0], s.cursor[1], " " * 15))
+            return s.width == 1440 and s.cursor is not None and (seen.cursor is None or s.at(s.cursor[0], s.cursor[1], " " * 15))
 
         editor = session.wait_for("name editor: the underline cursor shows in the name field", editing, 10)
         if editor is None:
@@ -350,8 +430,16 @@ def whole_game():
         session.stop()
 
 
+def free_display():
+    """A display number no X server listens on."""
+    for number in range(990, 900, -1):
+        if not any(os.path.exists(p % number) for p in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
+            return ":%d" % number
+    return ":999"
+
+
 def choosing():
-    print("window: chosen without a terminal, refused without a font")
+    print("window: chosen without a terminal, refused with one Dutch line")
     session = new_session(scores_folder("launcher"))
     try:
         # As from a desktop launcher: no option, no terminal, a display.
@@ -362,16 +450,47 @@ def choosing():
                 session.wait_exit()
             else:
                 print(session.explain())
+        # A window that cannot open: one line in the program's language that
+        # says what to do, status 1, and no window nobody can see (SDL's
+        # offscreen driver, which it falls back to, only when asked for).
+        font = os.path.join(WORK, "no-such-font.psf.gz")
+        unreachable = free_display()
+        cases = [
+            ("no display at all", {}, ["kan geen venster openen", "grafische sessie", "--terminal"]),
+            ("a display that cannot be reached", {"DISPLAY": unreachable},
+             ["kan geen venster openen", "niet te bereiken", "--terminal"]),
+            # A name from outside is repeated with its control bytes escaped.
+            ("a display named with control bytes", {"DISPLAY": unreachable + "\x1b]0;PWNED\x07\x1b[2J"},
+             ["DISPLAY=" + unreachable + "\\x1b]0;PWNED\\x07\\x1b[2J", "niet te bereiken"]),
+            ("no font", {"DISPLAY": session.display, "ZWERPEL_FONT": font},
+             ["kan het lettertype " + font + " niet lezen", "console-data", "ZWERPEL_FONT"]),
+        ]
+        for what, settings, words in cases:
+            refused(what, settings, words)
     finally:
         session.stop()
-    env = dict(sanitizer_env(), ZWERPEL_FONT=os.path.join(WORK, "no-such-font.psf.gz"))
-    done = subprocess.run([ZWERPEL, "--window"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True, timeout=30)
+
+
+def refused(what, settings, words):
+    """Starts zwerpel --window where it cannot open, with a HOME and data
+    folder of its own (never the tester's), and checks how it ends."""
+    name = "%s: one Dutch line saying what to do, status 1" % what
+    home = tempfile.mkdtemp(prefix="home.", dir=WORK)
+    env = dict(sanitizer_env(), HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), LANG="C.UTF-8")
+    for variable in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"):
+        env.pop(variable, None)
+    env.update(settings)
+    limit = 20 * PATIENCE
+    try:
+        done = subprocess.run([ZWERPEL, "--window"], env=env, cwd=home, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=limit)
+    except subprocess.TimeoutExpired as running:
+        fail(name, "still running after %ds, a game nobody sees; stderr %r" % (limit, running.stderr))
+        return
     lines = done.stderr.splitlines()
-    if done.returncode == 1 and len(lines) == 1 and "no-such-font.psf.gz" in lines[0] and lines[0].startswith("zwerpel:"):
-        ok("no font: one line naming the file, status 1")
-    else:
-        fail("no font: one line naming the file, status 1", "status %d, stderr %r" % (done.returncode, done.stderr))
+    plain = all(ord(c) >= 32 and ord(c) != 127 for c in "".join(lines))
+    report(done.returncode == 1 and len(lines) == 1 and lines[0].startswith("zwerpel: ") and plain
+           and all(w in lines[0] for w in words), name, "status %d, stderr %r" % (done.returncode, done.stderr))
 
 
 def stale_wakeups():
@@ -389,9 +508,14 @@ def stale_wakeups():
         session.stop()
 
 
-def sdl_mapped(pid):
+def mapped(pid, library):
+    """True when process `pid` maps a file whose name starts with `library`."""
     with open("/proc/%d/maps" % pid) as f:
-        return "libSDL2" in f.read()
+        return any(os.path.basename(line.split()[-1]).startswith(library) for line in f if "/" in line)
+
+
+def sdl_mapped(pid):
+    return mapped(pid, "libSDL2")
 
 
 def wait_until(condition, limit):
@@ -461,11 +585,15 @@ def sounds():
             ok("terminal: SDL is not loaded while the title shows")
         else:
             fail("terminal: SDL is not loaded while the title shows", "title shown: %s" % shown)
+        # zlib reads the window's font and nothing else.
+        report(shown and not mapped(pid, "libz.so"), "terminal: zlib is not loaded while the title shows",
+               "title shown: %s" % shown)
         os.write(fd, b"x")
         if wait_until(lambda: (read_for(0.05), sdl_mapped(pid))[1], 10):
             ok("terminal: the first tone loads SDL")
         else:
             fail("terminal: the first tone loads SDL")
+        report(not mapped(pid, "libz.so"), "terminal: zlib is not loaded after the first tone either")
     finally:
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)
@@ -477,16 +605,16 @@ def main():
         if shutil.which(tool) is None:
             print("window e2e: %s is needed" % tool, file=sys.stderr)
             return 1
+    suites = {"quick": [quick, small_window, full_screen, offscreen, choosing, sounds, stale_wakeups],
+              "game": [whole_game]}
+    # One suite alone by its function's name: window_e2e.py ... small_window
+    chosen = suites.get(SUITE) or [f for f in sum(suites.values(), []) if f.__name__ == SUITE]
+    if not chosen:
+        print("window e2e: no suite %s" % SUITE, file=sys.stderr)
+        return 2
     try:
-        if SUITE == "quick":
-            quick()
-            full_screen()
-            offscreen()
-            choosing()
-            sounds()
-            stale_wakeups()
-        else:
-            whole_game()
+        for suite in chosen:
+            suite()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
     print("%d passed, %d failed" % (len(PASSED), len(FAILED)))

@@ -13,11 +13,12 @@
 // a game frame by frame. Each reading
 // prints, for rows 1-25: "text R <80 characters in UTF-8>", "fg R <80 hex
 // digits>", "bg R <80 hex digits>" ('?' where a one-colour cell leaves it
-// open), after "size W H" of the capture, then "cursor R C" when the underline cursor shows, and
-// "unmatched N R,C ...".
+// open), after "size W H" of the capture, then "cursor R C" when the underline cursor shows,
+// "unmatched N R,C ..." and "outside N" (cells beyond a window smaller than the picture).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -125,22 +126,28 @@ int palette_index(std::uint32_t rgb) {
     return -1;
 }
 
-// Prints the reading of one capture; false when it is smaller than the screen.
+// Prints the reading of one capture. The picture is placed as the window
+// places it: at the largest whole scale that fits (at least 1), centred, and
+// in a window smaller than the picture from its top left (or its top, or
+// its left) on; cells not wholly in the capture are outside, read as '?'.
 bool print_reading(const Image& image, const std::map<Mask, Reading>& masks) {
-    const int scale = std::min(image.width / 720, image.height / 400);
-    if (scale < 1) {
-        std::fprintf(stderr, "window_reader: capture of %dx%d is smaller than the screen\n", image.width, image.height);
-        return false;
-    }
-    const int left = (image.width - 720 * scale) / 2;
-    const int top = (image.height - 400 * scale) / 2;
+    const int scale = std::max(1, std::min(image.width / 720, image.height / 400));
+    const int left = std::max(0, (image.width - 720 * scale) / 2);
+    const int top = std::max(0, (image.height - 400 * scale) / 2);
     const char* hex = "0123456789abcdef";
     std::vector<std::string> text(25), fg(25), bg(25);
     std::string unmatched;
-    int unmatched_count = 0;
+    int unmatched_count = 0, outside_count = 0;
     int cursor_row = 0, cursor_column = 0;
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
+            if (left + (column + 1) * 9 * scale > image.width || top + (row + 1) * 16 * scale > image.height) {
+                ++outside_count;
+                text[row] += '?';
+                fg[row] += '?';
+                bg[row] += '?';
+                continue;
+            }
             // The cell's 9x16 pixels; each must be a uniform scale x scale block.
             std::vector<int> colour(9 * 16);
             bool ok = true;
@@ -205,8 +212,13 @@ bool print_reading(const Image& image, const std::map<Mask, Reading>& masks) {
     for (int row = 0; row < 25; ++row) std::printf("fg %d %s\nbg %d %s\n", row + 1, fg[row].c_str(), row + 1, bg[row].c_str());
     if (cursor_row > 0) std::printf("cursor %d %d\n", cursor_row, cursor_column);
     std::printf("unmatched %d%s\n", unmatched_count, unmatched.c_str());
+    std::printf("outside %d\n", outside_count);
     return true;
 }
+
+// A window that is gone (its program ended) makes the grab fail, which
+// is read as "unreadable", rather than end the reader.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // Follows window `id` on $DISPLAY: a reading for every line on stdin.
 int follow(const char* id, const std::map<Mask, Reading>& masks) {
@@ -215,6 +227,7 @@ int follow(const char* id, const std::map<Mask, Reading>& masks) {
         std::fprintf(stderr, "window_reader: no X display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_x_error);
     const Window window = static_cast<Window>(std::strtoul(id, nullptr, 0));
     Image image;
     std::string line;

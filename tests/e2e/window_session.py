@@ -7,6 +7,7 @@ import ctypes.util
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 
 # Every deadline only bounds a failure; a loaded machine may take many
@@ -22,6 +23,7 @@ class Screen:
         self.width = self.height = None
         self.cursor = None
         self.unmatched = None
+        self.outside = 0  # cells beyond a window smaller than the picture
         for line in output.splitlines():
             kind, _, rest = line.partition(" ")
             if kind in ("text", "fg", "bg"):
@@ -33,8 +35,11 @@ class Screen:
                 self.width, self.height = (int(v) for v in rest.split())
             elif kind == "unmatched":
                 self.unmatched = rest
+            elif kind == "outside":
+                self.outside = int(rest)
 
     def exact(self):
+        """Every cell inside the window is a glyph drawn as the renderer draws it."""
         return self.unmatched is not None and self.unmatched.split()[0] == "0"
 
     def at(self, row, column, text, fg=None, bg=None):
@@ -59,6 +64,15 @@ class Screen:
     def dump(self):
         rows = ["  | " + self.text.get(r, "") for r in range(1, 26)]
         return "\n".join(rows + ["  unmatched " + str(self.unmatched), "  cursor " + str(self.cursor)])
+
+
+def tail(path, lines=10):
+    """The last `lines` lines of a log file, '' when there is none."""
+    try:
+        with open(path, errors="replace") as f:
+            return "".join(f.readlines()[-lines:]).strip()
+    except OSError:
+        return ""
 
 
 def sanitizer_env():
@@ -86,14 +100,18 @@ class Session:
         self.folder = folder
         self.report = report or (lambda passed, name, why="": None)
         read_end, write_end = os.pipe()
+        # Xvfb's own words go to a file, for when it fails to start or dies.
+        self.xvfb_log = tempfile.NamedTemporaryFile(prefix="xvfb.", suffix=".err", dir=work, delete=False)
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "%dx%dx24" % (width, height)],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.xvfb_log)
         os.close(write_end)
         with os.fdopen(read_end) as f:
             number = f.readline().strip()
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            self.xvfb.wait()
+            raise RuntimeError("Xvfb did not start (status %s): %s" % (self.xvfb.returncode, self.xvfb_words()))
+        self.capture_error = ""
         self.display = ":" + number
         self.env = dict(sanitizer_env(), DISPLAY=self.display, HOME=work)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -101,21 +119,26 @@ class Session:
         self.window = None
         self.capture_path = os.path.join(work, "capture.ppm")
 
+    def xvfb_words(self):
+        """The last lines Xvfb wrote to stderr."""
+        return tail(self.xvfb_log.name)
+
     def explain(self):
         """The program's status (None: still running) and the last lines it
         wrote to stderr, for a failed check."""
         status = self.game.poll() if self.game is not None else None
-        try:
-            with open(os.path.join(self.work, "zwerpel.err"), errors="replace") as err:
-                tail = "".join(err.readlines()[-40:])
-        except OSError:
-            tail = ""
+        err_tail = tail(os.path.join(self.work, "zwerpel.err"), 40)
         stacks = ""
         if status is None and shutil.which("gdb"):
             # Still running: where each of its threads waits.
             stacks = subprocess.run(["gdb", "-p", str(self.game.pid), "-batch", "-ex", "thread apply all bt 25"],
                                     capture_output=True, text=True, timeout=60).stdout
-        return "  status %s\n%s%s" % (status, tail, stacks)
+        x = ""
+        if self.xvfb.poll() is not None or self.capture_error:
+            x = "  Xvfb %s; the last capture: %s\n  Xvfb said: %s\n" % (
+                "ended with status %s" % self.xvfb.returncode if self.xvfb.poll() is not None else "runs",
+                self.capture_error or "read", self.xvfb_words())
+        return "  status %s\n%s%s%s" % (status, err_tail, x, stacks)
 
     def start(self, *args, window_option=True):
         self.started_ns = time.monotonic_ns()
@@ -138,7 +161,10 @@ class Session:
             done = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:" + self.capture_path],
                                   env=self.env, capture_output=True, timeout=10)
         except subprocess.TimeoutExpired:
+            self.capture_error = "import took more than 10 s"
             return None
+        # import's own words when it cannot reach the server or the window.
+        self.capture_error = "" if done.returncode == 0 else done.stderr.decode(errors="replace").strip()
         return read_capture(self.reader, self.capture_path) if done.returncode == 0 else None
 
     def wait_for(self, name, condition, limit=10, interval=0.05):
@@ -154,6 +180,8 @@ class Session:
         self.report(False, name, "not seen within %ds" % (limit * PATIENCE))
         if screen is not None:
             print(screen.dump())
+        elif self.capture_error or self.xvfb.poll() is not None:
+            print(self.explain())
         return None
 
     def keys(self, *names):

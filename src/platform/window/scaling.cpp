@@ -18,6 +18,13 @@ render::Rect scaled(const render::Rect& rect, const Placement& p) {
     return {p.x + rect.x * p.scale, p.y + rect.y * p.scale, rect.w * p.scale, rect.h * p.scale};
 }
 
+render::Rect clipped(const render::Rect& rect, int width, int height) {
+    const int x0 = std::clamp(rect.x, 0, width), x1 = std::clamp(rect.x + rect.w, 0, width);
+    const int y0 = std::clamp(rect.y, 0, height), y1 = std::clamp(rect.y + rect.h, 0, height);
+    if (x0 >= x1 || y0 >= y1) return {x0, y0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 namespace {
 
 void store(std::uint8_t* at, std::uint32_t value, int bytes) {
@@ -42,12 +49,9 @@ void store(std::uint8_t* at, std::uint32_t value, int bytes) {
 
 void copy_scaled(const std::vector<std::uint32_t>& pixels, const render::Rect& rect, const Placement& p,
                  const ColourMap& colours, const Target& target) {
-    const render::Rect out = scaled(rect, p);
-    const int x0 = std::max(out.x, 0);
-    const int x1 = std::min(out.x + out.w, target.width);
-    const int y0 = std::max(out.y, 0);
-    const int y1 = std::min(out.y + out.h, target.height);
-    if (x0 >= x1 || y0 >= y1) return;
+    const render::Rect out = clipped(scaled(rect, p), target.width, target.height);
+    if (out.w == 0 || out.h == 0) return;
+    const int x0 = out.x, x1 = out.x + out.w, y0 = out.y, y1 = out.y + out.h;
     const int bytes = target.bytes_per_pixel;
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* row = target.pixels + static_cast<std::size_t>(y) * target.pitch;

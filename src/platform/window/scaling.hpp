@@ -23,6 +23,11 @@ Placement place(int width, int height);
 // `rect` of the picture, in window pixels.
 render::Rect scaled(const render::Rect& rect, const Placement& placement);
 
+// The part of `rect` (window pixels) inside a window of `width` x `height`;
+// w or h is 0 when none of it is. The window system refuses an update that
+// reaches outside the window, which one smaller than the picture would get.
+render::Rect clipped(const render::Rect& rect, int width, int height);
+
 // A window surface in memory: `pitch` bytes a row, `bytes_per_pixel` 2, 3 or 4.
 struct Target {
     std::uint8_t* pixels;

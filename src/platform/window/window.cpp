@@ -2,22 +2,15 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <deque>
-#include <memory>
-#include <optional>
-#include <vector>
 
 #include "console/screen.hpp"
-#include "console/timing.hpp"
 #include "platform/sdl/library.hpp"
 #include "platform/terminal/clock.hpp"
 #include "platform/terminal/speaker.hpp"
 #include "platform/window/keys.hpp"
-#include "platform/window/scaling.hpp"
-#include "platform/window/x_errors.hpp"
-#include "render/font.hpp"
-#include "render/icon.hpp"
+#include "platform/window/state.hpp"
 #include "render/picture.hpp"
 
 namespace zwerpel {
@@ -25,94 +18,24 @@ namespace zwerpel {
 namespace clock = terminal::clock;
 namespace speaker = terminal::speaker;
 
+namespace window {
+WindowState Win;
+}  // namespace window
+
 namespace {
+
+using window::draw;
+using window::Win;
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
-struct WindowState {
-    const sdl::Library* sdl = nullptr;
-    std::optional<render::Font> font;
-    std::unique_ptr<render::Picture> picture;
-    SDL_Window* window = nullptr;
-    SDL_Surface* surface = nullptr;  // null after a resize, until fetched again
-    window::Placement placement;
-    window::ColourMap colours{};
-    ScreenModel model;
-    bool presented = false;
-    bool phase_matters = false;  // a blinking cell or the cursor is shown
-    std::deque<KeyString> keys;
-    bool audio_started = false;
-    bool audio_failed = false;
-    std::int64_t last_tone_end = 0;  // monotonic
-    bool closing = false;
-};
-
-WindowState Win;
-
-// The window surface in its current size, with the colours in its format and
-// the border black; null when SDL has none to give.
-SDL_Surface* surface() {
-    if (Win.surface != nullptr) return Win.surface;
-    SDL_Surface* s = Win.sdl->GetWindowSurface(Win.window);
-    if (s == nullptr) return nullptr;
-    Win.placement = window::place(s->w, s->h);
-    for (int i = 0; i < 64; ++i) {
-        Win.colours[i] = Win.sdl->MapRGB(s->format, static_cast<Uint8>((i >> 4 & 3) * 0x55),
-                                         static_cast<Uint8>((i >> 2 & 3) * 0x55), static_cast<Uint8>((i & 3) * 0x55));
-    }
-    Win.sdl->FillRect(s, nullptr, Win.sdl->MapRGB(s->format, 0, 0, 0));
-    Win.surface = s;
-    return s;
-}
-
-void copy(SDL_Surface* s, const render::Rect& rect) {
-    const window::Target target{static_cast<std::uint8_t*>(s->pixels), s->w, s->h, s->pitch,
-                                s->format->BytesPerPixel};
-    window::copy_scaled(Win.picture->pixels(), rect, Win.placement, Win.colours, target);
-}
-
-// Brings the window up to date with the model and the blink phases: only
-// the changed cells are drawn and sent, unless the surface is new.
-void draw() {
-    if (Win.window == nullptr || !Win.presented) return;
-    const bool fresh = Win.surface == nullptr;
-    SDL_Surface* s = surface();
-    if (s == nullptr) return;
-    const std::int64_t now = clock::monotonic_ns();
-    const std::vector<render::Rect> changed =
-        Win.picture->update(Win.model, render::blink_on_at(now), render::cursor_on_at(now));
-    if (fresh) {
-        copy(s, {0, 0, render::kWidth, render::kHeight});
-        Win.sdl->UpdateWindowSurface(Win.window);
-        return;
-    }
-    if (changed.empty()) return;
-    std::vector<SDL_Rect> sent;
-    sent.reserve(changed.size());
-    for (const render::Rect& rect : changed) {
-        copy(s, rect);
-        const render::Rect out = window::scaled(rect, Win.placement);
-        sent.push_back({out.x, out.y, out.w, out.h});
-    }
-    Win.sdl->UpdateWindowSurfaceRects(Win.window, sent.data(), static_cast<int>(sent.size()));
-}
-
-void toggle_full_screen() {
-    const Uint32 flags = Win.sdl->GetWindowFlags(Win.window);
-    const bool full = (flags & SDL_WINDOW_FULLSCREEN) != 0;
-    Win.sdl->SetWindowFullscreen(Win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    Win.surface = nullptr;
-    draw();
-}
-
-// Closing the window ends the program as the menu's "end" does: the queued
-// tones are waited for, the display given back, status 0.
+// A close request (the window's close button, or a quit signal SDL turns
+// into one) is kept for the console, which takes it after its wait and ends
+// the program; later ones change nothing.
 void close_requested() {
     if (Win.closing) return;
     Win.closing = true;
-    wait_for_tones();
-    restore_screen();
-    platform::exit_program(0);
+    Win.close_pending = true;
 }
 
 void handle(const SDL_Event& event) {
@@ -138,7 +61,7 @@ void handle(const SDL_Event& event) {
             const SDL_Keycode key = event.key.keysym.sym;
             const unsigned modifiers = event.key.keysym.mod;
             if (window::is_full_screen_toggle(key, modifiers)) {
-                if (event.key.repeat == 0) toggle_full_screen();
+                if (event.key.repeat == 0) window::toggle_full_screen();
                 break;
             }
             if (auto k = window::key_from_keydown(key, modifiers)) Win.keys.push_back(std::move(*k));
@@ -228,16 +151,17 @@ bool poll_key(KeyString& key) {
     return true;
 }
 
+// The waits end early for a close request, which the console then takes.
 void wait_for_input() {
     take_events();
-    while (Win.keys.empty()) wait_events(-1);
+    while (Win.keys.empty() && !Win.close_pending) wait_events(-1);
 }
 
 std::int64_t now_ns() { return clock::now_ns(); }
 
 void sleep_until(std::int64_t deadline_ns) {
     take_events();
-    while (clock::now_ns() < deadline_ns) wait_events(clock::monotonic_at(deadline_ns));
+    while (clock::now_ns() < deadline_ns && !Win.close_pending) wait_events(clock::monotonic_at(deadline_ns));
 }
 
 // SDL's audio is started here, on the thread that runs the window, at the
@@ -270,62 +194,20 @@ void play_tone(const Tone& tone) {
     std::exit(status);
 }
 
-// The same icon as the desktop entry's, drawn with the font just read.
-void set_icon() {
-    constexpr int kIconSize = 64;
-    std::vector<std::uint32_t> pixels = render::icon_pixels(*Win.font, kIconSize);
-    for (std::uint32_t& p : pixels) p |= 0xFF000000u;  // opaque
-    SDL_Surface* icon = Win.sdl->CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32,
-                                                                kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (icon == nullptr) return;
-    Win.sdl->SetWindowIcon(Win.window, icon);
-    Win.sdl->FreeSurface(icon);
-}
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
+bool take_close() {
+    const bool pending = Win.close_pending;
+    Win.close_pending = false;
+    return pending;
 }
 
 }  // namespace
 
 namespace window {
 
-bool start(std::string* error) {
-    std::string reason;
-    Win.font = render::load_font(render::default_font_path(), &reason);
-    if (!Win.font) return fail(error, reason);
-    Win.picture = std::make_unique<render::Picture>(*Win.font);
-    Win.sdl = sdl::library();
-    if (Win.sdl == nullptr) return fail(error, "cannot open a window: SDL2 (libSDL2-2.0.so.0) is not installed");
-    // The window surface, not an OpenGL renderer: without a GPU a renderer
-    // costs a fifth of a core, the surface well under 1 %.
-    Win.sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window::pass_over_stale_wakeups();
-    if (Win.sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        reason = std::string("cannot open a window: ") + Win.sdl->GetError();
-        Win.sdl->Quit();
-        return fail(error, reason);
-    }
-    SDL_Rect usable{0, 0, render::kWidth, render::kHeight};
-    Win.sdl->GetDisplayUsableBounds(0, &usable);
-    const int scale = place(usable.w, usable.h).scale;
-    Win.window = Win.sdl->CreateWindow("ZWERPEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       render::kWidth * scale, render::kHeight * scale, SDL_WINDOW_RESIZABLE);
-    if (Win.window == nullptr) {
-        reason = std::string("cannot open a window: ") + Win.sdl->GetError();
-        Win.sdl->Quit();
-        return fail(error, reason);
-    }
-    Win.sdl->SetWindowMinimumSize(Win.window, render::kWidth, render::kHeight);
-    set_icon();
-    Win.sdl->StartTextInput();
-    return true;
-}
-
 const platform::Platform& window_platform() {
     static constexpr platform::Platform kWindow{
         "window", open_display, close_display, present, poll_key, wait_for_input, now_ns, sleep_until, play_tone, exit_program,
+        take_close,
     };
     return kWindow;
 }

@@ -47,6 +47,27 @@ TEST(Scaling, AChangedAreaIsCopiedAsWholeBlocksInTheTargetFormat) {
     }
 }
 
+TEST(Scaling, AnAreaSentToTheWindowIsCutToTheWindow) {
+    const struct {
+        render::Rect rect;
+        int width, height;
+        render::Rect expected;
+    } cases[] = {
+        {{0, 0, 720, 400}, 720, 400, {0, 0, 720, 400}},    // fits
+        {{0, 384, 720, 16}, 600, 500, {0, 384, 600, 16}},  // the right end cut off
+        {{630, 352, 90, 48}, 720, 380, {630, 352, 90, 28}}, // the bottom cut off
+        {{0, 0, 720, 400}, 1, 1, {0, 0, 1, 1}},            // a 1x1 window
+        {{702, 0, 18, 16}, 300, 200, {300, 0, 0, 0}},      // wholly outside
+        {{0, 384, 9, 16}, 1000, 300, {0, 300, 9, 0}},      // wholly below
+    };
+    for (const auto& c : cases) {
+        const render::Rect got = clipped(c.rect, c.width, c.height);
+        const bool empty = c.expected.w == 0 || c.expected.h == 0;
+        EXPECT_TRUE(empty ? got.w == 0 || got.h == 0 : got == c.expected)
+            << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x" << c.rect.h << " in " << c.width << "x" << c.height;
+    }
+}
+
 TEST(Scaling, TheSixteenColoursHaveSixteenSlots) {
     std::vector<int> seen;
     for (std::uint32_t rgb : render::kPalette) {

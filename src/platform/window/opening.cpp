@@ -1,0 +1,118 @@
+// Opening the window: the font, SDL, a display a player can see, the
+// window at the largest whole scale the screen holds, its icon.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/library.hpp"
+#include "platform/window/scaling.hpp"
+#include "platform/window/state.hpp"
+#include "platform/window/window.hpp"
+#include "platform/window/x_errors.hpp"
+#include "render/font.hpp"
+#include "render/icon.hpp"
+
+namespace zwerpel::window {
+
+namespace {
+
+// The same icon as the desktop entry's, drawn with the font just read.
+void set_icon() {
+    constexpr int kIconSize = 64;
+    std::vector<std::uint32_t> pixels = render::icon_pixels(*Win.font, kIconSize);
+    for (std::uint32_t& p : pixels) p |= 0xFF000000u;  // opaque
+    SDL_Surface* icon = Win.sdl->CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32,
+                                                                kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    Win.sdl->SetWindowIcon(Win.window, icon);
+    Win.sdl->FreeSurface(icon);
+}
+
+// Sets *error to `reason` with its control bytes shown as \xHH: it repeats
+// names from outside (a display's, the font's path), which must not drive
+// the terminal it is printed on.
+bool fail(std::string* error, const std::string& reason) {
+    if (error == nullptr) return false;
+    error->clear();
+    for (const char c : reason) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            *error += c;
+            continue;
+        }
+        char shown[5];
+        std::snprintf(shown, sizeof shown, "\\x%02x", byte);
+        *error += shown;
+    }
+    return false;
+}
+
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// What a player can do instead, after every reason the window does not open.
+constexpr const char* kInstead = "; of speel in een terminal met --terminal";
+
+}  // namespace
+
+
+bool start(std::string* error) {
+    // Without a display SDL would fall back to its offscreen driver and run a
+    // game nobody sees; that driver is there only when asked for by name.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        return fail(error, std::string("kan geen venster openen: er is geen beeldscherm (DISPLAY en "
+                                       "WAYLAND_DISPLAY zijn leeg); start het in een grafische sessie") + kInstead);
+    }
+    std::string reason;
+    Win.font = render::load_font(render::default_font_path(), &reason);
+    if (!Win.font) {
+        return fail(error, reason + "; installeer het pakket console-data, of geef in ZWERPEL_FONT een "
+                                    "8x16-lettertype (PSF) op" + kInstead);
+    }
+    Win.picture = std::make_unique<render::Picture>(*Win.font);
+    Win.sdl = sdl::library();
+    if (Win.sdl == nullptr) {
+        return fail(error, std::string("kan geen venster openen: SDL2 (libSDL2-2.0.so.0) ontbreekt; installeer het "
+                                       "pakket libsdl2-2.0-0") + kInstead);
+    }
+    // The window surface, not an OpenGL renderer: without a GPU a renderer
+    // costs a fifth of a core, the surface well under 1 %.
+    Win.sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only a display a player sees, in SDL's own order; not the offscreen
+    // driver SDL tries after them when the display named cannot be reached.
+    if (!set("SDL_VIDEODRIVER")) Win.sdl->SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    window::pass_over_stale_wakeups();
+    bool opened = false;
+    {
+        // The drivers SDL tries print their own complaints (a Wayland one
+        // about XDG_RUNTIME_DIR); the one line below says what matters.
+        sdl::QuietStderr quiet;
+        opened = Win.sdl->InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!opened) {
+        const char* display = set("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
+        reason = std::string("kan geen venster openen: het beeldscherm ") + display + "=" + std::getenv(display) +
+                 " is niet te bereiken (SDL: " + Win.sdl->GetError() + ")" + kInstead;
+        Win.sdl->Quit();
+        return fail(error, reason);
+    }
+    SDL_Rect usable{0, 0, render::kWidth, render::kHeight};
+    Win.sdl->GetDisplayUsableBounds(0, &usable);
+    const int scale = place(usable.w, usable.h).scale;
+    Win.window = Win.sdl->CreateWindow("ZWERPEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       render::kWidth * scale, render::kHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (Win.window == nullptr) {
+        reason = std::string("kan geen venster openen (SDL: ") + Win.sdl->GetError() + ")" + kInstead;
+        Win.sdl->Quit();
+        return fail(error, reason);
+    }
+    Win.sdl->SetWindowMinimumSize(Win.window, render::kWidth, render::kHeight);
+    set_icon();
+    Win.sdl->StartTextInput();
+    return true;
+}
+
+}  // namespace zwerpel::window

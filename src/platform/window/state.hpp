@@ -1,0 +1,48 @@
+// What the window's parts share: the one window's state, and drawing it.
+// Inside the window platform only; the rest of the program sees window.hpp.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "console/types.hpp"
+#include "platform/sdl/library.hpp"
+#include "platform/window/scaling.hpp"
+#include "render/font.hpp"
+#include "render/picture.hpp"
+
+namespace zwerpel::window {
+
+struct WindowState {
+    const sdl::Library* sdl = nullptr;
+    std::optional<render::Font> font;
+    std::unique_ptr<render::Picture> picture;
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;  // null after a resize, until fetched again
+    Placement placement;
+    ColourMap colours{};
+    ScreenModel model;
+    bool presented = false;
+    bool phase_matters = false;  // a blinking cell or the cursor is shown
+    std::deque<KeyString> keys;
+    bool audio_started = false;
+    bool audio_failed = false;
+    std::int64_t last_tone_end = 0;  // monotonic
+    bool closing = false;        // a close was requested; later ones change nothing
+    bool close_pending = false;  // ... and the console has not taken it yet
+};
+
+// The one window (window.cpp).
+extern WindowState Win;
+
+// Brings the window up to date with Win.model and the blink phases: only the
+// changed cells are drawn, and only their areas (cut to the window) sent,
+// unless the surface is new (after a resize), when all of it is.
+void draw();
+
+// Between full screen and the window, at the window manager's hand.
+void toggle_full_screen();
+
+}  // namespace zwerpel::window
