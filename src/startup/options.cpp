@@ -33,8 +33,8 @@ constexpr const char* kHelp =
     "Esc breekt af.\n"
     "\n"
     "Scores: ZWERPEL.HS in de huidige map; staat die daar niet, dan in\n"
-    "${XDG_DATA_HOME:-~/.local/share}/zwerpel, bij de eerste start gevuld met de\n"
-    "meegeleverde tabel. ZWERPEL_DATA_DIR werkt als --data-dir.\n"
+    "${XDG_DATA_HOME:-~/.local/share}/zwerpel, dat de meegeleverde tabel krijgt\n"
+    "zolang het er geen heeft. ZWERPEL_DATA_DIR werkt als --data-dir.\n"
     "Het scherm moet minstens 80 x 25 zijn; zie man 6 zwerpel.\n";
 
 enum LongOnly { kTerminal = 256, kDataDir };

@@ -116,6 +116,23 @@ for case in "no terminal|--terminal" "no display for the window|--window"; do
     fi
 done
 
+# A write past the file size limit must fail, not kill the game: SIGXFSZ is
+# ignored in the window too, which has no signal handling of its own.
+xfsz_ignored() {
+    local mask
+    mask=$(sed -n 's/^SigIgn:\t*//p' "/proc/$1/status" 2>/dev/null)
+    [ -n "$mask" ] && (( (16#$mask >> 24) & 1 ))
+}
+mkdir -p "$WORK/home-window"
+env -i PATH="$PATH" HOME="$WORK/home-window" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    "$BIN" --window </dev/null >/dev/null 2>&1 &
+window_pid=$!
+if eventually 5 xfsz_ignored "$window_pid"; then pass "the window ignores SIGXFSZ"
+else fail "the window ignores SIGXFSZ" "$(grep SigIgn "/proc/$window_pid/status" 2>&1)"; fi
+kill "$window_pid" 2>/dev/null
+wait "$window_pid" 2>/dev/null
+
 # One start: the game in DIR with SETTINGS (and after -- its arguments);
 # choice 3 shows EXPECTED (a name of the table, or the missing-file box),
 # then the program is ended from the menu.
