@@ -168,7 +168,8 @@ TEST(FileSizeLimitProcess, ASaveBeyondTheLimitShowsTheDiskErrorBoxAndLeavesTheFi
     ASSERT_TRUE(child.pump_until([&] { return child.output().find(kCursorShown) != std::string::npos; }, 10000))
         << "the name editor shows its cursor; " << child.errors();
     child.type("Anneke\r");
-    ASSERT_TRUE(wait_for_screen(child, "Disk fout")) << "wait status " << child.wait_exit(100) << "; " << child.errors();
+    ASSERT_TRUE(wait_for_screen(child, "Disk fout"))
+        << "wait status " << child.wait_exit(100) << "; " << child.errors();
     child.type("x");
     const int status = child.wait_exit(10000);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (signal " << WTERMSIG(status) << ")";
