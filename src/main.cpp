@@ -2,7 +2,7 @@
 // (a terminal or a window of its own), then runs the program.
 #include <unistd.h>
 
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -11,7 +11,9 @@
 #include "platform/terminal/terminal.hpp"
 #include "platform/window/window.hpp"
 #include "startup/data_folder.hpp"
+#include "startup/messages.hpp"
 #include "startup/options.hpp"
+#include "startup/platform_start.hpp"
 
 namespace {
 
@@ -34,7 +36,7 @@ const zwerpel::platform::Platform* choose_platform(FrontEnd front_end) {
     if (!window) return &zwerpel::terminal::terminal_platform();
     std::string error;
     if (!zwerpel::window::start(&error)) {
-        std::fprintf(stderr, "zwerpel: %s\n", error.c_str());
+        zwerpel::startup::say(zwerpel::startup::printable(error));
         return nullptr;
     }
     return &zwerpel::window::window_platform();
@@ -43,14 +45,18 @@ const zwerpel::platform::Platform* choose_platform(FrontEnd front_end) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit (ulimit -f) fails with EFBIG, which
+    // the save reports in its box, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     zwerpel::startup::Options options;
     if (const auto status = zwerpel::startup::parse_options(argc, argv, options)) return *status;
-    if (const auto problem = zwerpel::startup::enter_data_folder(options.data_dir)) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    zwerpel::startup::DataFolderChoice folder;
+    if (const auto problem = zwerpel::startup::choose_data_folder(options.data_dir, folder)) {
+        zwerpel::startup::say(*problem);
         return 1;
     }
     const zwerpel::platform::Platform* platform = choose_platform(options.front_end);
     if (platform == nullptr) return 1;
-    zwerpel::platform::use(*platform);
+    zwerpel::platform::use(zwerpel::startup::entering_data_folder(*platform, folder));
     zwerpel::run_program();
 }

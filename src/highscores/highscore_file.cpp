@@ -8,60 +8,12 @@
 #include <cerrno>
 
 #include "console/errors.hpp"
+#include "highscores/file_access.hpp"
 #include "program/state.hpp"
 
 namespace zwerpel {
 
 HighScoreRanks HighScoreTable{};
-
-HighScoreFileCalls posix_file_calls() {
-    return HighScoreFileCalls{
-        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        [](int fd, struct stat* info) { return ::fstat(fd, info); },
-        [](int fd, void* buffer, std::size_t count, off_t offset) { return ::pread(fd, buffer, count, offset); },
-        [](int fd, const void* buffer, std::size_t count, off_t offset) {
-            return ::pwrite(fd, buffer, count, offset);
-        },
-        [](int fd, int operation) { return ::flock(fd, operation); },
-        [](int fd) { return ::fsync(fd); },
-        [](int fd, off_t length) { return ::ftruncate(fd, length); },
-        [](int fd) { return ::close(fd); },
-    };
-}
-
-HighScoreFileCalls FileCalls = posix_file_calls();
-
-std::int16_t file_error_number(int error_code) {
-    switch (error_code) {
-        case ENOENT:
-            return error::FileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return error::PathNotFound;
-        case EROFS:
-            return error::WriteProtected;
-        case EACCES:
-        case EPERM:
-        case EISDIR:  // a directory where the file should be: no access to it as a file
-        case ETXTBSY:
-            return error::PermissionDenied;
-        case EMFILE:
-        case ENFILE:
-            return error::TooManyFiles;
-        case EIO:
-        case EMEDIUMTYPE:
-            return error::MediaError;
-        case ENOMEDIUM:
-            return error::DiskNotReady;
-        case EBADF:
-            return error::BadFileNumber;
-        default:
-            // A full disk and everything unforeseen: a general device failure,
-            // which the file-error box shows as a disk error.
-            return error::DeviceFault;
-    }
-}
 
 namespace {
 
@@ -129,11 +81,21 @@ int retried(Call call) {
     return result == 0 ? 0 : errno;
 }
 
+int open_retried(int flags) {
+    int fd = -1;
+    do {
+        fd = FileCalls.open(kHighScoreFileName, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens the file; a symbolic link in its place is followed only when
+// link_refusal allows it (a link that appears after that check is refused).
 RecordFile open_records(int flags) {
     RecordFile file;
-    do {
-        file.fd = FileCalls.open(kHighScoreFileName, flags | O_CLOEXEC, 0666);
-    } while (file.fd < 0 && errno == EINTR);
+    bool allowed_link = false;
+    errno = link_refusal(kHighScoreFileName, allowed_link);
+    if (errno == 0) file.fd = open_retried(allowed_link ? flags : flags | O_NOFOLLOW);
     if (file.fd < 0) {
         file.open_errno = errno;
         fail(file_error_number(file.open_errno));
@@ -209,12 +171,6 @@ TableBytes table_bytes(const HighScoreRanks& table) {
     return bytes;
 }
 
-// Waits for the advisory lock. A file system without locks saves unlocked,
-// as before locks were used: a lost race costs one score, a refused save all.
-void lock(int fd, int operation) {
-    retried([&] { return FileCalls.flock(fd, operation); });
-}
-
 // After a failed write or sync, writes back the bytes the save overwrote and
 // cuts off what it added, as far as the file still accepts it. Its own
 // failures are not reported: the save has failed already.
@@ -242,8 +198,15 @@ void load_high_scores() {
     // stays in LastError and is not reported.
     RecordFile file = open_records(O_RDWR);
     if (file.fd < 0) file = open_records(O_RDONLY);
-    // A shared lock for the reads: a save in progress finishes first.
-    if (file.fd >= 0) lock(file.fd, LOCK_SH);
+    // A shared lock for the reads: a save in progress finishes first. A lock
+    // held elsewhere for longer than a game waits is reported like a refused
+    // existence test, with the table left as it was.
+    if (const int refused = file.fd >= 0 ? take_lock(file.fd, LOCK_SH) : 0; refused != 0) {
+        close_records(file);
+        FileErrorCode = file_error_number(refused);
+        LastError = FileErrorCode;
+        return;
+    }
     for (int rank = 1; rank <= kHighScoreRanks; ++rank)
         HighScoreTable[rank] = entry_from(read_record(file, rank).data());
     close_records(file);
@@ -263,7 +226,11 @@ HighScoreSave begin_high_score_save(HighScoreRanks& now) {
         fail(file_error_number(refused));
         return save;
     }
-    lock(save.fd, LOCK_EX);
+    // Never written unlocked after a refusal: the holder may be writing.
+    if (const int refused = take_lock(save.fd, LOCK_EX); refused != 0) {
+        fail(file_error_number(refused));
+        return save;
+    }
     const Transfer got = read_at(save.fd, save.old_bytes.data(), save.old_bytes.size(), 0);
     if (got.error != 0) {
         fail(file_error_number(got.error));

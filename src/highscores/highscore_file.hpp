@@ -1,13 +1,12 @@
 // The high-score table and its file, "ZWERPEL.HS".
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "highscores/file_access.hpp"
 
 namespace zwerpel {
 
@@ -33,7 +32,8 @@ inline constexpr int kHighScoreFileBytes = kHighScoreRanks * kRecordBytes;  // 1
 inline constexpr std::string_view kPlaceholderName = "---------------";
 
 // Reads the table from the file. FileErrorCode is 0 when the file is there
-// (the table then holds its records), else the number of the failed open.
+// (the table then holds its records), else the number of the failed open, or
+// 75 when another program holds a lock on it for longer than kLockWaitNs.
 void load_high_scores();
 
 // A save in two steps, so that the caller can build on the table another
@@ -42,7 +42,9 @@ void load_high_scores();
 //   ... change HighScoreTable, starting from `now` ...
 //   finish_high_score_save(save);
 // Between the two steps the file is open and locked (an advisory flock)
-// against other games' saves, and no other game can write it.
+// against other games' saves, and no other game can write it. A symbolic
+// link in the file's place is refused as a write-protected disk unless
+// link_refusal allows it.
 struct HighScoreSave {
     int fd = -1;
     int open_errno = 0;   // why the open failed, when fd is -1
@@ -54,8 +56,9 @@ struct HighScoreSave {
 // Clears LastError and opens the file for writing, creating it when missing
 // (never truncating it). Anything but a plain file is refused with the
 // number loading gives it. Then takes the lock and reads the table the file
-// holds now into `now`. `ready` is false, with the reason in LastError,
-// when any of that failed; `now` is then untouched.
+// holds now into `now`; a lock another program holds for longer than
+// kLockWaitNs refuses the save with 75. `ready` is false, with the reason in
+// LastError, when any of that failed; `now` is then untouched.
 HighScoreSave begin_high_score_save(HighScoreRanks& now);
 // Writes HighScoreTable as the file's first 114 bytes in one write (bytes
 // after them are kept), waits until the data is on the medium, and closes
@@ -70,28 +73,5 @@ void save_high_scores();
 
 // Back to the start-up state: empty names, scores 0, the real file calls.
 void reset_highscore_state();
-
-// The error number a failed file call leaves in LastError, by its errno.
-std::int16_t file_error_number(int error_code);
-
-// The file calls the table goes through. Tests put in their own to make a
-// call fail with an errno no test can cause on a real file system (a
-// read-only medium, an I/O error, a full disk); each returns what the POSIX
-// call of the same name returns and sets errno on failure.
-struct HighScoreFileCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
-    int (*fstat)(int fd, struct stat* info);
-    ssize_t (*pread)(int fd, void* buffer, std::size_t count, off_t offset);
-    ssize_t (*pwrite)(int fd, const void* buffer, std::size_t count, off_t offset);
-    int (*flock)(int fd, int operation);
-    int (*fsync)(int fd);
-    int (*ftruncate)(int fd, off_t length);
-    int (*close)(int fd);
-};
-
-// The calls in use; the POSIX ones until a test replaces them, and again after
-// reset_highscore_state.
-extern HighScoreFileCalls FileCalls;
-HighScoreFileCalls posix_file_calls();
 
 }  // namespace zwerpel

@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "highscores/highscore_file.hpp"
+#include "startup/messages.hpp"
 
 #if !defined(ZWERPEL_TABLE_FROM_BINDIR) || !defined(ZWERPEL_BUILD_DIR) || !defined(ZWERPEL_SOURCE_TABLE)
 #error "the shipped table's places come from the build"
@@ -26,10 +25,7 @@ namespace {
 
 // The game opens its table by this name in the folder chosen here.
 constexpr const char* kTable = kHighScoreFileName;
-
-void warn(const std::string& message) { std::fprintf(stderr, "zwerpel: %s\n", message.c_str()); }
-
-std::string in_quotes(const fs::path& path) { return "\"" + path.string() + "\""; }
+constexpr const char* kOrElsewhere = "; de scores worden in de huidige map gezocht, of kies een map met --data-dir";
 
 // ${XDG_DATA_HOME:-~/.local/share}/zwerpel. A relative XDG_DATA_HOME is
 // ignored, as the XDG base directory rules ask; without HOME the password
@@ -47,45 +43,68 @@ std::optional<fs::path> user_data_folder() {
     return fs::path(home) / ".local" / "share" / "zwerpel";
 }
 
-// Creates `folder` and any missing parents, private to the user. True when
-// `folder` itself was made now (so this is the first start).
-bool make_folder(const fs::path& folder, bool& created, std::string& why) {
-    created = false;
+// Anything in the table's place, even a link that leads nowhere, is the
+// user's and is left alone.
+bool holds_table(const fs::path& folder) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(folder / kTable, error));
+}
+
+// The shipped table's bytes; nothing when it cannot be read whole.
+std::optional<std::string> shipped_bytes() {
+    const std::optional<fs::path> source = shipped_table();
+    if (!source) return std::nullopt;
+    std::ifstream in(*source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code error;
+    if (!in.is_open() || bytes.size() != fs::file_size(*source, error) || error) return std::nullopt;
+    return bytes;
+}
+
+// Creates `folder` and any missing parents, private to the user; the errno
+// of the mkdir that failed, or 0.
+int make_folder(const fs::path& folder) {
     fs::path partial;
     for (const fs::path& part : folder) {
         partial /= part;
-        if (mkdir(partial.c_str(), 0700) == 0) {
-            created = partial == folder;
-        } else if (errno != EEXIST) {
-            why = std::strerror(errno);
-            return false;
-        }
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     }
-    return true;
+    std::error_code error;
+    return fs::is_directory(folder, error) ? 0 : ENOTDIR;
 }
 
-// Puts a copy of the shipped table into `folder`, whole or not at all: it is
-// written beside under a temporary name and renamed into place.
-void seed(const fs::path& folder) {
-    const std::optional<fs::path> source = shipped_table();
-    if (!source) {
-        warn("de meegeleverde scoretabel is niet gevonden; " + in_quotes(folder) + " blijft zonder " + kTable);
-        return;
-    }
-    std::ifstream in(*source, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Writes `bytes` to a new file beside the table's place and returns its name;
+// empty, with errno set, when that failed.
+std::string write_beside(const fs::path& folder, const std::string& bytes) {
     std::string temporary = (folder / ".ZWERPEL.HS.XXXXXX").string();
     const int fd = mkstemp(temporary.data());
-    bool written = in.good() || in.eof();
-    if (fd >= 0) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        written = written && fchmod(fd, 0666 & ~mask) == 0 &&
-                  write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        written = close(fd) == 0 && written && rename(temporary.c_str(), (folder / kTable).c_str()) == 0;
-        if (!written) unlink(temporary.c_str());
+    if (fd < 0) return "";
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool written = fchmod(fd, 0666 & ~mask) == 0 &&
+                         write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    int error = written ? 0 : errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) return temporary;
+    unlink(temporary.c_str());
+    errno = error;
+    return "";
+}
+
+// Puts `bytes` into `folder` as its table, whole or not at all: written
+// beside it and then linked into place, so that a table another start put
+// there meanwhile is never replaced. The errno of the failure, or 0.
+int seed(const fs::path& folder, const std::string& bytes) {
+    const std::string temporary = write_beside(folder, bytes);
+    if (temporary.empty()) return errno;
+    const std::string table = (folder / kTable).string();
+    int error = 0;
+    if (link(temporary.c_str(), table.c_str()) != 0 && errno != EEXIST) {
+        // A file system without hard links: renamed instead.
+        if (rename(temporary.c_str(), table.c_str()) != 0) error = errno;
     }
-    if (fd < 0 || !written) warn(std::string("kan ") + kTable + " niet in " + in_quotes(folder) + " zetten: " + std::strerror(errno));
+    unlink(temporary.c_str());
+    return error;
 }
 
 }  // namespace
@@ -95,39 +114,53 @@ std::optional<fs::path> shipped_table() {
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     if (error) return std::nullopt;
     const fs::path folder = program.parent_path();
-    const fs::path installed = (folder / ZWERPEL_TABLE_FROM_BINDIR).lexically_normal();
-    if (fs::is_regular_file(installed, error)) return installed;
-    if (fs::equivalent(folder, ZWERPEL_BUILD_DIR, error) && fs::is_regular_file(ZWERPEL_SOURCE_TABLE, error))
-        return fs::path(ZWERPEL_SOURCE_TABLE);
+    std::vector<fs::path> places = {folder / ZWERPEL_TABLE_FROM_BINDIR};
+    if (folder.filename() == "bin") places.push_back(folder / ".." / "share" / "zwerpel" / kTable);
+    if (fs::equivalent(folder, ZWERPEL_BUILD_DIR, error)) places.emplace_back(ZWERPEL_SOURCE_TABLE);
+    for (const fs::path& place : places)
+        if (fs::is_regular_file(place, error)) return place.lexically_normal();
     return std::nullopt;
 }
 
-std::optional<std::string> enter_data_folder(const std::optional<std::string>& named) {
+std::optional<std::string> choose_data_folder(const std::optional<std::string>& named, DataFolderChoice& choice) {
     std::optional<std::string> chosen = named;
     if (const char* env = std::getenv("ZWERPEL_DATA_DIR"); !chosen && env != nullptr && *env != '\0') chosen = env;
     if (chosen) {
         if (chdir(chosen->c_str()) != 0)
-            return "zwerpel: kan de map " + in_quotes(*chosen) + " niet openen: " + std::strerror(errno);
+            return "kan de map " + in_quotes(*chosen) + " niet openen (" + reason(errno) +
+                   "); geef met --data-dir of ZWERPEL_DATA_DIR een bestaande map";
         return std::nullopt;
     }
-
-    std::error_code error;
-    if (fs::exists(kTable, error)) return std::nullopt;
-    const std::optional<fs::path> folder = user_data_folder();
-    if (!folder) {
-        warn("geen thuismap gevonden; de scores worden in de huidige map gezocht");
-        return std::nullopt;
-    }
-    bool created = false;
-    std::string why;
-    if (!make_folder(*folder, created, why)) {
-        warn("kan de map " + in_quotes(*folder) + " niet maken: " + why + "; de scores worden in de huidige map gezocht");
-        return std::nullopt;
-    }
-    if (created) seed(*folder);
-    if (chdir(folder->c_str()) != 0)
-        warn("kan de map " + in_quotes(*folder) + " niet openen: " + std::strerror(errno));
+    if (holds_table(".")) return std::nullopt;
+    choice.user_folder = user_data_folder();
+    if (!choice.user_folder) choice.warning = std::string("geen thuismap gevonden (zet HOME)") + kOrElsewhere;
     return std::nullopt;
+}
+
+std::vector<std::string> enter_data_folder(const DataFolderChoice& choice) {
+    std::vector<std::string> warnings;
+    if (choice.warning) warnings.push_back(*choice.warning);
+    if (!choice.user_folder) return warnings;
+    const fs::path& folder = *choice.user_folder;
+    const std::string name = in_quotes(folder.string());
+    std::error_code error;
+    if (!holds_table(folder)) {
+        const std::optional<std::string> bytes = shipped_bytes();
+        if (!bytes) {
+            warnings.push_back(std::string("de meegeleverde scoretabel ontbreekt, dus worden er geen scores bewaard; "
+                                           "installeer zwerpel opnieuw of kies met --data-dir een map met ") + kTable);
+            if (!fs::is_directory(folder, error)) return warnings;
+        } else if (const int failed = make_folder(folder); failed != 0) {
+            warnings.push_back("kan de map " + name + " niet maken (" + reason(failed) + ")" + kOrElsewhere);
+            return warnings;
+        } else if (const int refused = seed(folder, *bytes); refused != 0) {
+            warnings.push_back(std::string("kan ") + kTable + " niet in " + name + " zetten (" + reason(refused) +
+                               "); kies een map met --data-dir");
+        }
+    }
+    if (chdir(folder.c_str()) != 0)
+        warnings.push_back("kan de map " + name + " niet openen (" + reason(errno) + ")" + kOrElsewhere);
+    return warnings;
 }
 
 }  // namespace zwerpel::startup

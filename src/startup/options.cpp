@@ -3,6 +3,9 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <string>
+
+#include "startup/messages.hpp"
 
 #ifndef ZWERPEL_VERSION
 #error "ZWERPEL_VERSION comes from the build"
@@ -30,11 +33,23 @@ constexpr const char* kHelp =
     "Esc breekt af.\n"
     "\n"
     "Scores: ZWERPEL.HS in de huidige map; staat die daar niet, dan in\n"
-    "${XDG_DATA_HOME:-~/.local/share}/zwerpel, bij de eerste start gevuld met de\n"
-    "meegeleverde tabel. ZWERPEL_DATA_DIR werkt als --data-dir.\n"
+    "${XDG_DATA_HOME:-~/.local/share}/zwerpel, dat de meegeleverde tabel krijgt\n"
+    "zolang het er geen heeft. ZWERPEL_DATA_DIR werkt als --data-dir.\n"
     "Het scherm moet minstens 80 x 25 zijn; zie man 6 zwerpel.\n";
 
 enum LongOnly { kTerminal = 256, kDataDir };
+
+constexpr const char* kSeeHelp = "; zwerpel --help toont de opties";
+
+// The line for an option getopt_long refused (it says nothing itself, as
+// its own lines are English). `word` is the argument it was reading.
+std::string refusal(int answer, const char* word) {
+    if (answer == ':') return in_quotes(word) + " vraagt een map: zwerpel --data-dir MAP";
+    if (optopt == 0) return "onbekende optie " + in_quotes(word) + kSeeHelp;
+    if (optopt >= 256 || std::string(word).rfind("--", 0) == 0)
+        return "de optie " + in_quotes(word) + " neemt geen waarde" + kSeeHelp;
+    return "onbekende optie " + in_quotes(std::string("-") + static_cast<char>(optopt)) + kSeeHelp;
+}
 
 }  // namespace
 
@@ -48,8 +63,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         {nullptr, 0, nullptr, 0},
     };
     optind = 1;
+    opterr = 0;
     for (;;) {
-        const int option = getopt_long(argc, argv, "hVw", kLong, nullptr);
+        const int option = getopt_long(argc, argv, ":hVw", kLong, nullptr);
         if (option == -1) break;
         switch (option) {
             case 'h':
@@ -68,14 +84,13 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
             case kDataDir:
                 options.data_dir = optarg;
                 break;
-            default:  // getopt_long has named the option on stderr
-                std::fputs(kUsage, stderr);
+            default:
+                say(refusal(option, argv[optind - 1]));
                 return 2;
         }
     }
     if (optind < argc) {
-        std::fprintf(stderr, "zwerpel: onverwacht argument \"%s\"\n", argv[optind]);
-        std::fputs(kUsage, stderr);
+        say("onverwacht argument " + in_quotes(argv[optind]) + kSeeHelp);
         return 2;
     }
     return std::nullopt;

@@ -15,9 +15,10 @@ struct Options {
 };
 
 // Reads argv into `options`. For --help and --version it prints the text on
-// stdout and returns 0; for an unknown option or a stray argument it prints
-// the usage on stderr and returns 2. Returns nothing when the game should
-// start. Touches nothing but stdout and stderr.
+// stdout and returns 0; for an unknown option, a missing or unwanted value or
+// a stray argument it prints one Dutch line on stderr that names it (made
+// printable) and points to --help, and returns 2. Returns nothing when the
+// game should start. Touches nothing but stdout and stderr.
 std::optional<int> parse_options(int argc, char** argv, Options& options);
 
 }  // namespace zwerpel::startup

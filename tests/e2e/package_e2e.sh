@@ -82,14 +82,19 @@ if DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/games >"$WORK/install
 else
     fail "cmake --install with DESTDIR and a prefix" "$(tail -3 "$WORK/install.log" | tr '\n' '|')"
 fi
-# Started without a terminal the program still chooses its data folder first,
-# so the staged copy shows which table it found before it refuses.
-HOME="$WORK/staged-home" "$stage/opt/games/bin/zwerpel" </dev/null >/dev/null 2>"$WORK/staged.err"
-if cmp -s "$WORK/staged-home/.local/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
+# The staged copy in a terminal: once its screen is open it fills the new
+# data folder with the table it found (a start that cannot open its screen
+# makes no folder at all).
+start_shell HOME="$WORK/staged-home"
+type_line "'$stage/opt/games/bin/zwerpel' 2>'$WORK/staged.err'"
+if eventually 5 cmp -s "$WORK/staged-home/.local/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
     pass "the staged copy finds the table in its own share/zwerpel"
 else
-    fail "the staged copy finds the table in its own share/zwerpel" "$(tr '\n' '|' <"$WORK/staged.err")"
+    fail "the staged copy finds the table in its own share/zwerpel" "$(tr '\n' '|' <"$WORK/staged.err" 2>&1)"
 fi
+kill "$(zwerpel_pid)" 2>/dev/null
+wait_game_end
+tm kill-server 2>/dev/null
 mkdir -p "$stage/opt/games/share/man/man6" && touch "$stage/opt/games/share/man/man6/other.6"
 DESTDIR="$stage" "$ROOT/scripts/uninstall.sh" "$BUILD/install_manifest.txt" >/dev/null
 left=$(cd "$stage" && find . -type f -o -type d -name zwerpel)

@@ -3,11 +3,16 @@
 # it keeps the scores in (with HOME and XDG_DATA_HOME of its own per case),
 # and an 8-bit locale. Real binary, tmux pane of 80x25.
 #
-#   tests/e2e/startup_e2e.sh path/to/zwerpel VERSION
+#   tests/e2e/startup_e2e.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR
+#
+# TABLE_FROM_BINDIR: where an installed copy finds the shipped table,
+# relative to the folder of its binary.
 set -u
 
-BIN=$(realpath "${1:?usage: startup_e2e.sh path/to/zwerpel VERSION}")
-VERSION=${2:?usage: startup_e2e.sh path/to/zwerpel VERSION}
+USAGE="usage: startup_e2e.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR"
+BIN=$(realpath "${1:?$USAGE}")
+VERSION=${2:?$USAGE}
+TABLE_FROM_BINDIR=${3:?$USAGE}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 SHIPPED="$ROOT/data/ZWERPEL.HS"
@@ -44,8 +49,12 @@ done
 # stderr, and nothing on the screen, in the terminal modes or the screen mode.
 start_shell
 mkdir -p "$WORK/plain"
-for case in "--bogus|2|unrecognized option" "-x|2|invalid option" "stray|2|onverwacht argument" \
-    "--data-dir|2|requires an argument" "--data-dir $WORK/missing|1|kan de map \"$WORK/missing\" niet openen"; do
+SEE_HELP="; zwerpel --help toont de opties"
+for case in "--bogus|2|zwerpel: onbekende optie \"--bogus\"$SEE_HELP" "-x|2|zwerpel: onbekende optie \"-x\"$SEE_HELP" \
+    "--help=x|2|zwerpel: de optie \"--help=x\" neemt geen waarde$SEE_HELP" \
+    "stray|2|zwerpel: onverwacht argument \"stray\"$SEE_HELP" \
+    "--data-dir|2|zwerpel: \"--data-dir\" vraagt een map: zwerpel --data-dir MAP" \
+    "--data-dir $WORK/missing|1|zwerpel: kan de map \"$WORK/missing\" niet openen (bestaat niet); geef met --data-dir"; do
     args=${case%%|*}
     rest=${case#*|}
     expected=${rest%%|*}
@@ -58,11 +67,10 @@ for case in "--bogus|2|unrecognized option" "-x|2|invalid option" "stray|2|onver
     shown=$(plain)
     if [ "$(exit_line)" = "$expected" ]; then pass "$name: exit $expected"
     else fail "$name: exit $expected" "$(grep EXIT= <<<"$shown" | tail -1)"; fi
-    if grep -qF -- "$says" "$WORK/err" && { [ "$expected" = 1 ] || grep -q "^Gebruik: zwerpel" "$WORK/err"; } \
-        && [ "$(grep -c . "$WORK/err")" -le 2 ]; then
-        pass "$name: says so on stderr"
+    if grep -qF -- "$says" "$WORK/err" && [ "$(wc -l <"$WORK/err")" = 1 ]; then
+        pass "$name: says so in one Dutch line that names what to do"
     else
-        fail "$name: says so on stderr" "$(tr '\n' '|' <"$WORK/err")"
+        fail "$name: says so in one Dutch line that names what to do" "$(tr '\n' '|' <"$WORK/err")"
     fi
     if grep -A1 -x VOOR <<<"$shown" | tail -1 | grep -qxF "EXIT=$expected (run $RUN)" \
         && [ "$(tm display -p -t e2e '#{alternate_on}')" = 0 ] && cmp -s "$WORK/stty.before" "$WORK/stty.after" \
@@ -72,6 +80,58 @@ for case in "--bogus|2|unrecognized option" "-x|2|invalid option" "stray|2|onver
         fail "$name: terminal untouched, no folder made"
     fi
 done
+
+# A folder name with control characters, on the command line and in
+# ZWERPEL_DATA_DIR: the error shows them escaped, so the terminal keeps its
+# title and its screen.
+CONTROLS="\"\$(printf '\\033]0;PWNED\\007\\033[2J')\""
+for how in "on the command line|'$BIN' --data-dir $CONTROLS" "in ZWERPEL_DATA_DIR|ZWERPEL_DATA_DIR=$CONTROLS '$BIN'"; do
+    name="a folder name with control characters ${how%%|*}"
+    how=${how#*|}
+    tm select-pane -t e2e -T VOOR-TITEL
+    next_run
+    type_line "clear; echo VOOR; $how; $(exit_mark)"
+    if ! wait_exit; then fail "$name: ends"; continue; fi
+    if [ "$(exit_line)" = 1 ] && shows 'kan de map "\e]0;PWNED\a\e[2J" niet openen' && shows_line VOOR \
+        && [ "$(tm display -p -t e2e '#{pane_title}')" = VOOR-TITEL ]; then
+        pass "$name: shown escaped, title and screen kept"
+    else
+        fail "$name: shown escaped, title and screen kept" "title $(tm display -p -t e2e '#{pane_title}')"
+    fi
+done
+
+# A start that ends in an error before the game (no terminal; a window with
+# no display to open it on) makes no folder and no file.
+for case in "no terminal|--terminal" "no display for the window|--window"; do
+    name=${case%%|*}
+    mkdir -p "$WORK/home-error"
+    env -i PATH="$PATH" HOME="$WORK/home-error" TERM=xterm SDL_VIDEODRIVER=zwerpel-none \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+        "$BIN" "${case#*|}" </dev/null >"$WORK/out" 2>"$WORK/err"
+    status=$?
+    if [ "$status" = 1 ] && [ -z "$(ls -A "$WORK/home-error")" ] && grep -q "^zwerpel: " "$WORK/err"; then
+        pass "$name: status 1, a message, HOME left empty"
+    else
+        fail "$name: status 1, a message, HOME left empty" "status $status, $(find "$WORK/home-error" | tr '\n' ' ')"
+    fi
+done
+
+# A write past the file size limit must fail, not kill the game: SIGXFSZ is
+# ignored in the window too, which has no signal handling of its own.
+xfsz_ignored() {
+    local mask
+    mask=$(sed -n 's/^SigIgn:\t*//p' "/proc/$1/status" 2>/dev/null)
+    [ -n "$mask" ] && (( (16#$mask >> 24) & 1 ))
+}
+mkdir -p "$WORK/home-window"
+env -i PATH="$PATH" HOME="$WORK/home-window" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    "$BIN" --window </dev/null >/dev/null 2>&1 &
+window_pid=$!
+if eventually 5 xfsz_ignored "$window_pid"; then pass "the window ignores SIGXFSZ"
+else fail "the window ignores SIGXFSZ" "$(grep SigIgn "/proc/$window_pid/status" 2>&1)"; fi
+kill "$window_pid" 2>/dev/null
+wait "$window_pid" 2>/dev/null
 
 # One start: the game in DIR with SETTINGS (and after -- its arguments);
 # choice 3 shows EXPECTED (a name of the table, or the missing-file box),
@@ -117,8 +177,36 @@ fi
 own_table "$folder"
 scores_shown "a later start" "Eigen Tabel" "$WORK/empty" HOME="$WORK/home-first"
 rm "$folder/ZWERPEL.HS"
-scores_shown "a data folder whose table was removed" box "$WORK/empty" HOME="$WORK/home-first"
-if [ ! -e "$folder/ZWERPEL.HS" ]; then pass "a removed table: not put back"; else fail "a removed table: not put back"; fi
+scores_shown "a data folder whose table was removed" "Kees Kronkel" "$WORK/empty" HOME="$WORK/home-first"
+if cmp -s "$folder/ZWERPEL.HS" "$SHIPPED"; then pass "a removed table: the shipped one in its place"
+else fail "a removed table: the shipped one in its place"; fi
+mkdir -p "$WORK/home-left/.local/share/zwerpel"
+scores_shown "a data folder an earlier start left without a table" "Kees Kronkel" "$WORK/empty" HOME="$WORK/home-left"
+
+# Installed copies, away from the build: without the shipped table the
+# start makes nothing; once the table is in its place (the installed one, or
+# the earlier layout's bin/zwerpel beside share/zwerpel/), the next start
+# seeds the folder.
+installed_copy() {
+    local prefix=$1 bin_folder=$2
+    mkdir -p "$prefix/$bin_folder"
+    cp "$BIN" "$prefix/$bin_folder/zwerpel"
+}
+OWN_BIN=$BIN
+installed_copy "$WORK/new" bin
+BIN="$WORK/new/bin/zwerpel"
+mkdir -p "$WORK/home-late"
+scores_shown "an installed copy without its table" box "$WORK/empty" HOME="$WORK/home-late"
+if [ -z "$(ls -A "$WORK/home-late")" ]; then pass "no shipped table: no folder made"
+else fail "no shipped table: no folder made" "$(find "$WORK/home-late" | tr '\n' ' ')"; fi
+table="$WORK/new/bin/$TABLE_FROM_BINDIR"
+mkdir -p "$(dirname "$table")" && cp "$SHIPPED" "$table"
+scores_shown "the same copy once its table is installed" "Kees Kronkel" "$WORK/empty" HOME="$WORK/home-late"
+installed_copy "$WORK/old" bin
+mkdir -p "$WORK/old/share/zwerpel" && cp "$SHIPPED" "$WORK/old/share/zwerpel/ZWERPEL.HS"
+BIN="$WORK/old/bin/zwerpel"
+scores_shown "a copy installed in the earlier layout" "Kees Kronkel" "$WORK/empty" HOME="$WORK/home-old-layout"
+BIN=$OWN_BIN
 
 scores_shown "XDG_DATA_HOME" "Kees Kronkel" "$WORK/empty" HOME="$WORK/home-xdg" XDG_DATA_HOME="$WORK/xdg/data"
 if cmp -s "$WORK/xdg/data/zwerpel/ZWERPEL.HS" "$SHIPPED" && [ ! -e "$WORK/home-xdg/.local" ]; then

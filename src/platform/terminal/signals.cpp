@@ -102,6 +102,10 @@ void install() {
     for (const int sig : kTerminating) set_handler(sig, on_terminating, SA_RESTART);
     for (const int sig : kNoted) set_handler(sig, on_noted, SA_RESTART);
     for (const int sig : kFatal) set_handler(sig, on_fatal, SA_RESETHAND | SA_NODEFER);
+    // A write past the file size limit (ulimit -f) then fails with EFBIG,
+    // which the high-score save reports, instead of killing the program with
+    // the terminal raw. Stays ignored after uninstall.
+    signal(SIGXFSZ, SIG_IGN);
 #if defined(__SANITIZE_ADDRESS__)
     // A sanitizer report ends the process without a signal; restore first.
     __sanitizer_set_death_callback(on_sanitizer_death);

@@ -13,8 +13,8 @@
 
 namespace zwerpel::terminal::signals {
 
-// Installs the handlers and the wake-up pipe. Done before ncurses starts, so
-// that ncurses leaves these signals to us.
+// Installs the handlers and the wake-up pipe, and ignores SIGXFSZ. Done
+// before ncurses starts, so that ncurses leaves these signals to us.
 void install();
 // Puts every handler back to the default action.
 void uninstall();

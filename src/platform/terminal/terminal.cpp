@@ -73,7 +73,7 @@ bool open_display() {
     signals::install();  // before ncurses, which would otherwise take the signals
     if (!keys::open()) {
         signals::uninstall();
-        std::fprintf(stderr, "zwerpel: de terminal kan niet worden geopend\n");
+        std::fprintf(stderr, "zwerpel: de terminal kan niet worden geopend; start het spel in een terminalvenster\n");
         return false;
     }
     tty::use_program_modes();

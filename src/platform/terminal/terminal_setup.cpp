@@ -72,12 +72,14 @@ std::optional<std::string> startup_problem() {
     if (name == "dumb") return "zwerpel: terminaltype \"dumb\" kan geen scherm tekenen; zet TERM op het echte type";
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-        if (status == -1) return "zwerpel: de terminfo-database is niet gevonden";
+        if (status == -1)
+            return "zwerpel: de terminfo-database is niet gevonden; installeer ncurses-base of zet TERMINFO";
         return "zwerpel: onbekend terminaltype \"" + name + "\"; zet TERM op een type dat terminfo kent";
     }
     const bool usable = valid(tigetstr("cup")) && valid(tigetstr("clear")) && tigetflag("hc") <= 0;
     del_curterm(cur_term);
-    if (!usable) return "zwerpel: terminaltype \"" + name + "\" kan de cursor niet plaatsen";
+    if (!usable)
+        return "zwerpel: terminaltype \"" + name + "\" kan de cursor niet plaatsen; zet TERM op het echte type";
     return std::nullopt;
 }
 
