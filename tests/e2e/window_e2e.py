@@ -461,7 +461,7 @@ def choosing():
              ["kan geen venster openen", "niet te bereiken", "--terminal"]),
             # A name from outside is repeated with its control bytes escaped.
             ("a display named with control bytes", {"DISPLAY": unreachable + "\x1b]0;PWNED\x07\x1b[2J"},
-             ["DISPLAY=" + unreachable + "\\x1b]0;PWNED\\x07\\x1b[2J", "niet te bereiken"]),
+             ["DISPLAY=" + unreachable + "\\e]0;PWNED\\a\\e[2J", "niet te bereiken"]),
             ("no font", {"DISPLAY": session.display, "ZWERPEL_FONT": font},
              ["kan het lettertype " + font + " niet lezen", "console-data", "ZWERPEL_FONT"]),
         ]

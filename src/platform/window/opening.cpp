@@ -1,6 +1,5 @@
 // Opening the window: the font, SDL, a display a player can see, the
 // window at the largest whole scale the screen holds, its icon.
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,22 +28,10 @@ void set_icon() {
     Win.sdl->FreeSurface(icon);
 }
 
-// Sets *error to `reason` with its control bytes shown as \xHH: it repeats
-// names from outside (a display's, the font's path), which must not drive
-// the terminal it is printed on.
+// Sets *error to `reason`. It may repeat names from outside (a display's,
+// the font's path); the caller prints it with their control bytes escaped.
 bool fail(std::string* error, const std::string& reason) {
-    if (error == nullptr) return false;
-    error->clear();
-    for (const char c : reason) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            *error += c;
-            continue;
-        }
-        char shown[5];
-        std::snprintf(shown, sizeof shown, "\\x%02x", byte);
-        *error += shown;
-    }
+    if (error != nullptr) *error = reason;
     return false;
 }
 
@@ -93,7 +80,7 @@ bool start(std::string* error) {
         opened = Win.sdl->InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
     if (!opened) {
-        const char* display = set("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
+        const char* display = set("DISPLAY") ? "DISPLAY" : set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "SDL_VIDEODRIVER";
         reason = std::string("kan geen venster openen: het beeldscherm ") + display + "=" + std::getenv(display) +
                  " is niet te bereiken (SDL: " + Win.sdl->GetError() + ")" + kInstead;
         Win.sdl->Quit();
