@@ -1,7 +1,8 @@
 // Two tabs of one browser profile, as a player who keeps the game open
 // twice: both play a game to the name editor against the same kept table,
 // A saves, then B saves, and the kept table (IndexedDB) holds both names;
-// each tab's choice 3 then shows that stored table.
+// each tab's choice 3 then shows that stored table. A tab that finds the
+// table locked by another for too long shows the file-error box.
 //
 //   node tabs_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE
 'use strict';
@@ -69,6 +70,7 @@ async function main() {
   const game = want('game', shipped, 9, 12, ['space@2', '1@5']);
   const gameOver = want('game-over', zeroTable, -1, 100000, ['space@2', '1@5']);
   const editor = want('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']);
+  const refused = want('file-error', '-', -1, 100000, ['space@2', '3@5']);
 
   const { server, port } = await serve(site, 0);
   const url = `http://127.0.0.1:${port}/`;
@@ -100,7 +102,7 @@ async function main() {
       await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
       for (const key of [...name, 'Enter']) await cdp.press(page, key);
     };
-    let kept = null;
+    let kept = null, keptScores = null;
     await check('A saves, then B saves, and the kept table holds both names', async () => {
       await typeName(a, 'AAA');
       await cdp.poll(async () => { const bytes = await keptBytes(a); return bytes && entries(bytes).some((e) => e.startsWith('AAA=')); },
@@ -123,7 +125,7 @@ async function main() {
     await check('each tab\'s choice 3 shows the stored table, with both names', async () => {
       const keptFile = path.join(work, 'kept.hs');
       fs.writeFileSync(keptFile, kept);
-      const keptScores = want('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+      keptScores = want('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
       for (const page of [a, b]) {
         // The table the save showed, then the menu.
         await cdp.press(page, ' ');
@@ -131,6 +133,24 @@ async function main() {
         await cdp.press(page, '3');
         await screens.waitFor(page, keptScores, 10000, keep);
       }
+    });
+    await check('while another tab holds the table\'s lock, choice 3 waits two seconds, then shows the file-error box; then the table', async () => {
+      // A fresh tab, on the real clock (a virtual one runs the wait's timer
+      // ahead at once); tab A holds the lock as a tab in its save would.
+      const c = await openAtMenu(true);
+      await cdp.evaluate(a, `new Promise((held) => navigator.locks.request('zwerpel-high-scores', () => {
+        held(true); return new Promise((letGo) => { window.letGoOfScores = letGo; }); }))`);
+      const asked = Date.now();
+      await cdp.press(c, '3');
+      // The box as a missing table shows it, but for its line of text.
+      await screens.waitFor(c, refused, 10000, keep, (r) => r !== 16);
+      const waited = Date.now() - asked;
+      if (waited < 1900) throw new Error(`the box came after ${waited} ms, without waiting for the lock`);
+      await cdp.evaluate(a, 'window.letGoOfScores(); true');
+      await cdp.press(c, ' ');
+      await screens.waitFor(c, menu, 10000, keep);
+      await cdp.press(c, '3');
+      await screens.waitFor(c, keptScores, 10000, keep);
     });
   } finally {
     await browser.close();
