@@ -3,6 +3,8 @@
 // address and serves until stopped:
 //   node scripts/serve-web.js DIR [PORT]      (PORT 0 or none: a free port)
 // The browser tests require() it and serve on a free port of their own.
+// Every request gets an answer, a malformed one 400, and the server serves on;
+// only files inside DIR are ever read.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -11,31 +13,96 @@ const path = require('path');
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.txt': 'text/plain; charset=utf-8',
 };
+
+// A service worker is checked for a new version on every visit; everything
+// else is fetched anew each time, so a rebuilt site is seen at once.
+function cacheControl(file) {
+  return path.basename(file) === 'sw.js' ? 'no-cache' : 'no-store';
+}
+
+// The file a request's target names inside `base`, or null when the target
+// is not a plain path (absolute or "*" forms), cannot be decoded, or names
+// anything outside: each segment is decoded alone, and one that is empty
+// (but the last), "." or "..", or holds a slash, a backslash or a NUL once
+// decoded, is refused.
+function fileFor(base, target) {
+  if (typeof target !== 'string' || !target.startsWith('/')) return null;
+  const raw = target.split(/[?#]/, 1)[0];
+  const parts = raw.split('/').slice(1);
+  const segments = [];
+  for (const [at, part] of parts.entries()) {
+    let name;
+    try {
+      name = decodeURIComponent(part);
+    } catch (error) {
+      return null;
+    }
+    if (name === '' && at === parts.length - 1) break;  // a folder: its index.html
+    if (name === '' || name === '.' || name === '..' || /[/\\\0]/.test(name)) return null;
+    segments.push(name);
+  }
+  const file = path.join(base, ...segments, raw.endsWith('/') ? 'index.html' : '');
+  return file.startsWith(base + path.sep) ? file : null;
+}
+
+function answer(response, status, text, head) {
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store' });
+  response.end(head ? undefined : text + '\n');
+}
+
+function handle(base, request, response) {
+  const head = request.method === 'HEAD';
+  if (request.method !== 'GET' && !head) {
+    response.setHeader('Allow', 'GET, HEAD');
+    answer(response, 405, 'method not allowed', head);
+    return;
+  }
+  const file = fileFor(base, request.url);
+  if (file === null) {
+    answer(response, 400, 'bad request', head);
+    return;
+  }
+  fs.readFile(file, function (error, bytes) {
+    if (error) {
+      answer(response, 404, 'not found', head);
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream',
+      'Content-Length': bytes.length,
+      'Cache-Control': cacheControl(file),
+      'X-Content-Type-Options': 'nosniff',
+    });
+    response.end(head ? undefined : bytes);
+  });
+}
 
 function serve(root, port) {
   const base = path.resolve(root);
   const server = http.createServer(function (request, response) {
-    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(base, name.endsWith('/') ? name + 'index.html' : name);
-    if (file !== base && !file.startsWith(base + path.sep)) {
-      response.writeHead(403).end();
-      return;
+    try {
+      handle(base, request, response);
+    } catch (error) {
+      // Nothing foreseen lands here; whatever does ends this request alone.
+      if (!response.headersSent) answer(response, 500, 'server error', false);
+      else response.destroy();
     }
-    fs.readFile(file, function (error, bytes) {
-      if (error) {
-        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
-        return;
-      }
-      response.writeHead(200, {
-        'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-store',
-      });
-      response.end(bytes);
-    });
+  });
+  // A request that is not HTTP at all gets its 400 from here.
+  server.on('clientError', function (error, socket) {
+    if (socket.writable && !socket.destroyed) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+    else socket.destroy();
   });
   return new Promise(function (resolve, reject) {
     server.once('error', reject);
@@ -48,13 +115,13 @@ module.exports = { serve: serve };
 if (require.main === module) {
   const root = process.argv[2];
   if (!root || !fs.existsSync(path.join(root, 'index.html'))) {
-    console.error('usage: serve-web.js SITE_DIR [PORT] (the folder must hold index.html; run make web first)');
+    console.error('gebruik: serve-web.js MAP [POORT]; de map moet index.html bevatten (maak hem eerst met make web)');
     process.exit(2);
   }
   serve(root, Number(process.argv[3] || 0)).then(function (served) {
-    console.log('ZWERPEL is served at http://127.0.0.1:' + served.port + '/ (Ctrl+C stops)');
+    console.log('ZWERPEL staat klaar op http://127.0.0.1:' + served.port + '/ (Ctrl+C stopt de server)');
   }, function (error) {
-    console.error('serve-web: ' + error.message);
+    console.error('serve-web: de poort is niet te openen (' + (error.code || error.message) + '); kies een andere met PORT=...');
     process.exit(1);
   });
 }

@@ -3,7 +3,7 @@
 
 The program is layered from the bottom up: program, console, game and high
 scores (which do not include each other), front end. The headless platform
-sits on the console. Each module may include only itself and what it lists.
+sits on the console; the browser platform on the console and the renderer. Each module may include only itself and what it lists.
 
   tests/layers_check.py SOURCE_DIR
 """
@@ -18,6 +18,9 @@ ALLOWED = {
     "highscores": {"highscores", "console", "program"},
     "frontend": {"frontend", "highscores", "game", "console", "program"},
     "platform/headless": {"platform/headless", "console", "program"},
+    # The browser platform: the seam, the renderer and its own parts. Its
+    # entry point and the kept scores' start-up live in src/ and src/startup/.
+    "platform/web": {"platform/web", "console", "render"},
 }
 
 

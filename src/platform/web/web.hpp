@@ -1,9 +1,11 @@
 // The game on a web page: the renderer's picture on a canvas, keyboard
 // events, WebAudio for the speaker, the high scores in IndexedDB. Built with
 // Emscripten and -sASYNCIFY, so the console's blocking waits become promise
-// waits that hand the browser back its event loop. The save's fsync needs no
-// help: under ASYNCIFY Emscripten's fsync writes the file system's state to
-// IndexedDB and returns when it is there, before the table is shown.
+// waits that hand the browser back its event loop. The kept table is read
+// and saved under the lock all tabs share, over a fresh copy from IndexedDB
+// (scores_lock.hpp; src/startup/web_scores.hpp puts it into the file calls);
+// under ASYNCIFY Emscripten's fsync also writes the folder to IndexedDB and
+// returns when it is there, before the table is shown.
 #pragma once
 
 #include "console/platform.hpp"

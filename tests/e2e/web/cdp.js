@@ -14,6 +14,11 @@ const kAnswerMs = 60000;
 // slower, so they are stretched by this factor.
 const kPatience = Number(process.env.E2E_PATIENCE || 4);
 
+// Chromium's last words on its standard error, kept for every failure that
+// follows: a browser that cannot start (no usable sandbox, a missing
+// library) says why only there.
+const kLogChars = 4000;
+
 class Browser {
   constructor(child, profile) {
     this.child = child;
@@ -23,12 +28,28 @@ class Browser {
     this.listeners = [];
     this.buffer = Buffer.alloc(0);
     this.exited = false;
+    this.ending = null;  // how the process ended, once it has
+    this.stderr = '';
+    child.stderr.on('data', (chunk) => { this.stderr = (this.stderr + chunk).slice(-kLogChars); });
     child.stdio[4].on('data', (chunk) => this.receive(chunk));
-    child.on('exit', () => {
+    // A browser gone at once closes the pipes under a request: the error is
+    // that of the process, reported when it ends (or by the request's timer).
+    for (const stream of [child.stdio[3], child.stdio[4]]) stream.on('error', () => {});
+    child.on('exit', (code, signal) => {
       this.exited = true;
-      for (const { reject } of this.pending.values()) reject(new Error('chromium ended'));
+      this.ending = signal ? 'signal ' + signal : 'status ' + code;
+      for (const { reject } of this.pending.values()) reject(this.failure('chromium ended'));
       this.pending.clear();
     });
+  }
+
+  log() { return this.stderr; }
+
+  // An error that says what failed and what Chromium said last.
+  failure(what) {
+    const said = this.stderr.trim();
+    const ending = this.ending ? ` (${this.ending})` : '';
+    return new Error(`${what}${ending}; ${kChromium} said: ${said ? '\n' + said : '(nothing on its standard error)'}`);
   }
 
   receive(chunk) {
@@ -49,7 +70,7 @@ class Browser {
   }
 
   send(method, params, sessionId) {
-    if (this.exited) return Promise.reject(new Error('chromium ended'));
+    if (this.exited) return Promise.reject(this.failure(`chromium ended before ${method}`));
     const id = this.nextId++;
     const message = { id, method, params: params || {} };
     if (sessionId) message.sessionId = sessionId;
@@ -58,7 +79,7 @@ class Browser {
       // the request named, rather than the whole run at CTest's limit.
       const timer = setTimeout(() => {
         this.pending.delete(id);
-        reject(new Error(`no answer to ${method} within ${kAnswerMs / 1000} s`));
+        reject(this.failure(`no answer to ${method} within ${kAnswerMs / 1000} s`));
       }, kAnswerMs);
       const settle = (done) => (value) => { clearTimeout(timer); done(value); };
       this.pending.set(id, { resolve: settle(resolve), reject: settle(reject), method });
@@ -69,7 +90,8 @@ class Browser {
   on(listener) { this.listeners.push(listener); }
 
   async close() {
-    if (!this.exited) {
+    // A process that never started has nothing to end.
+    if (!this.exited && this.child.pid !== undefined) {
       const gone = new Promise((resolve) => this.child.once('exit', resolve));
       this.send('Browser.close').catch(() => {});
       const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
@@ -93,14 +115,18 @@ async function launch(width, height) {
   ];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
   const child = spawn(kChromium, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-  let log = '';
-  child.stderr.on('data', (chunk) => { log = (log + chunk).slice(-4000); });
   const browser = new Browser(child, profile);
-  browser.log = () => log;
-  await new Promise((resolve, reject) => {
-    child.once('error', reject);
-    child.once('spawn', resolve);
-  });
+  try {
+    await new Promise((resolve, reject) => {
+      child.once('error', (error) => reject(new Error(`${kChromium} cannot be started (ZWERPEL_CHROMIUM chooses another): ${error.message}`)));
+      child.once('spawn', resolve);
+    });
+    // Started is not yet reachable: the first answer shows that it is.
+    await browser.send('Browser.getVersion');
+  } catch (error) {
+    await browser.close();
+    throw error;
+  }
   return browser;
 }
 

@@ -308,8 +308,10 @@ async function main() {
     });
 
     await check('a finished game asks for the name, and the saved score is there after a reload', async () => {
-      // A table of six zero scores, so that any score gets in.
-      await cdp.evaluate(page, `FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); true`);
+      // A table of six zero scores, so that any score gets in, kept where
+      // the save reads the table again.
+      await cdp.evaluate(page, `new Promise((done) => {
+        FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
       await cdp.press(page, '1');
       await waitFor(page, game, 10000, outsideField);
       // The game plays itself out on the browser's virtual clock, which runs

@@ -1,11 +1,11 @@
-#include "platform/web/scores_dir.hpp"
+#include "startup/web_scores.hpp"
 
 #include <fstream>
 #include <iterator>
 
 #include "highscores/highscore_file.hpp"
 
-namespace zwerpel::web {
+namespace zwerpel::startup {
 
 namespace {
 constexpr const char* kMarkerName = ".seeded";
@@ -28,4 +28,4 @@ bool seed_scores_dir(const std::string& dir, const std::string& shipped) {
     return true;
 }
 
-}  // namespace zwerpel::web
+}  // namespace zwerpel::startup

@@ -1,5 +1,5 @@
 // The page's kept high-score folder: seeded once, then left as the player left it.
-#include "platform/web/scores_dir.hpp"
+#include "startup/web_scores.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/work_dir.hpp"
 
-namespace zwerpel::web {
+namespace zwerpel::startup {
 namespace {
 
 using testing::read_file;
@@ -55,4 +55,4 @@ TEST_F(ScoresDir, WithoutAShippedTableNothingIsInvented) {
 }
 
 }  // namespace
-}  // namespace zwerpel::web
+}  // namespace zwerpel::startup

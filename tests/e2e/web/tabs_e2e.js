@@ -1,0 +1,168 @@
+// Two tabs of one browser profile, as a player who keeps the game open
+// twice: both play a game to the name editor against the same kept table,
+// A saves, then B saves, and the kept table (IndexedDB) holds both names;
+// each tab's choice 3 then shows that stored table. A tab that finds the
+// table locked by another for too long shows the file-error box.
+//
+//   node tabs_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const cdp = require('./cdp.js');
+const screens = require('./screens.js');
+const { serve } = require('../../../scripts/serve-web.js');
+
+const [site, tool, font, shipped] = process.argv.slice(2);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-web-tabs-'));
+const keep = process.env.ZWERPEL_E2E_KEEP || work;
+let passed = 0, failed = 0, skipped = false;
+
+// A check that runs only while every check before it passed: each builds on
+// the state the last one left.
+async function check(what, body) {
+  if (skipped) {
+    ++failed;
+    console.log('  SKIP  ' + what + ' (an earlier check failed)');
+    return;
+  }
+  try {
+    await body();
+    ++passed;
+    console.log('  ok    ' + what);
+  } catch (error) {
+    ++failed;
+    skipped = true;
+    console.log('  FAIL  ' + what + ': ' + error.message);
+  }
+}
+
+// The table as IndexedDB keeps it, or null when it is not there.
+function keptBytes(page) {
+  return cdp.evaluate(page, `new Promise((done) => {
+    const open = indexedDB.open('/scores');
+    open.onerror = () => done(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
+      get.onerror = () => { db.close(); done(null); };
+      get.onsuccess = () => { db.close(); done(get.result ? Array.from(get.result.contents) : null); };
+    };
+  })`).then((bytes) => (bytes ? Buffer.from(bytes) : null));
+}
+
+// The six entries of a table's bytes, as "NAME=SCORE".
+function entries(bytes) {
+  const list = [];
+  for (let rank = 0; rank < 6; ++rank) {
+    const record = bytes.subarray(rank * 19, rank * 19 + 19);
+    list.push(record.toString('latin1', 0, 15).replace(/[\0 ]+$/, '') + '=' + record.readInt32LE(15));
+  }
+  return list;
+}
+
+async function main() {
+  const zeroTable = path.join(work, 'zero.hs');
+  fs.writeFileSync(zeroTable, Buffer.alloc(114));
+  const want = (...args) => screens.expected(tool, font, work, ...args);
+  const title = want('title', shipped, 4, 8, []);
+  const menu = want('menu', shipped, 5, 9, ['space@2']);
+  const game = want('game', shipped, 9, 12, ['space@2', '1@5']);
+  const gameOver = want('game-over', zeroTable, -1, 100000, ['space@2', '1@5']);
+  const editor = want('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']);
+  const refused = want('file-error', '-', -1, 100000, ['space@2', '3@5']);
+
+  const { server, port } = await serve(site, 0);
+  const url = `http://127.0.0.1:${port}/`;
+  const browser = await cdp.launch(800, 600);
+  try {
+    const openAtMenu = async (newTab) => {
+      const page = await cdp.openPage(browser, newTab);
+      await page.send('Page.navigate', { url });
+      await screens.waitFor(page, title, 15000, keep);
+      await cdp.press(page, ' ');
+      await screens.waitFor(page, menu, 10000, keep);
+      return page;
+    };
+    const a = await openAtMenu(false);
+    // A table of six zero scores, kept before the second tab loads, so that
+    // both tabs start from it and any score gets in.
+    await cdp.evaluate(a, `new Promise((done) => {
+      FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
+    const b = await openAtMenu(true);
+
+    await check('both tabs play a game of their own to the name editor', async () => {
+      for (const page of [a, b]) {
+        await cdp.press(page, '1');
+        await screens.waitFor(page, game, 10000, keep, screens.outsideField);
+        await screens.playToNameEditor(page, gameOver, editor, keep);
+      }
+    });
+    const typeName = async (page, name) => {
+      await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
+      for (const key of [...name, 'Enter']) await cdp.press(page, key);
+    };
+    let kept = null, keptScores = null;
+    await check('A saves, then B saves, and the kept table holds both names', async () => {
+      await typeName(a, 'AAA');
+      await cdp.poll(async () => { const bytes = await keptBytes(a); return bytes && entries(bytes).some((e) => e.startsWith('AAA=')); },
+                     10000, 'AAA kept');
+      await typeName(b, 'BBB');
+      let last = null;
+      try {
+        kept = await cdp.poll(async () => {
+          last = await keptBytes(b);
+          const list = last ? entries(last) : [];
+          return list.some((e) => e.startsWith('BBB=')) && list.some((e) => e.startsWith('AAA=')) ? last : null;
+        }, 10000, 'AAA and BBB kept');
+      } catch (error) {
+        throw new Error(error.message + '; kept: ' + (last ? entries(last).join(', ') : 'nothing'));
+      }
+      const list = entries(kept);
+      const named = list.filter((e) => /^(AAA|BBB)=[1-9]/.test(e));
+      if (named.length !== 2 || list.filter((e) => e === '=0').length !== 4) throw new Error('kept: ' + list.join(', '));
+    });
+    await check('each tab\'s choice 3 shows the stored table, with both names', async () => {
+      const keptFile = path.join(work, 'kept.hs');
+      fs.writeFileSync(keptFile, kept);
+      keptScores = want('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+      for (const page of [a, b]) {
+        // The table the save showed, then the menu.
+        await cdp.press(page, ' ');
+        await screens.waitFor(page, menu, 10000, keep);
+        await cdp.press(page, '3');
+        await screens.waitFor(page, keptScores, 10000, keep);
+      }
+    });
+    await check('while another tab holds the table\'s lock, choice 3 waits two seconds, then shows the file-error box; then the table', async () => {
+      // A fresh tab, on the real clock (a virtual one runs the wait's timer
+      // ahead at once); tab A holds the lock as a tab in its save would.
+      const c = await openAtMenu(true);
+      await cdp.evaluate(a, `new Promise((held) => navigator.locks.request('zwerpel-high-scores', () => {
+        held(true); return new Promise((letGo) => { window.letGoOfScores = letGo; }); }))`);
+      const asked = Date.now();
+      await cdp.press(c, '3');
+      // The box as a missing table shows it, but for its line of text.
+      await screens.waitFor(c, refused, 10000, keep, (r) => r !== 16);
+      const waited = Date.now() - asked;
+      if (waited < 1900) throw new Error(`the box came after ${waited} ms, without waiting for the lock`);
+      await cdp.evaluate(a, 'window.letGoOfScores(); true');
+      await cdp.press(c, ' ');
+      await screens.waitFor(c, menu, 10000, keep);
+      await cdp.press(c, '3');
+      await screens.waitFor(c, keptScores, 10000, keep);
+    });
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().then(() => {
+  console.log(`web tabs e2e: ${passed} passed, ${failed} failed`);
+  fs.rmSync(work, { recursive: true, force: true });
+  process.exit(failed === 0 && passed > 0 ? 0 : 1);
+}, (error) => {
+  console.log('web tabs e2e: ' + (error.stack || error));
+  process.exit(1);
+});
