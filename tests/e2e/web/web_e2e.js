@@ -7,11 +7,11 @@
 //
 //   node web_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE
 'use strict';
-const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const cdp = require('./cdp.js');
+const { sameCell, mismatches, countCells, forRun } = require('./screens.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
 const [site, tool, font, shipped] = process.argv.slice(2);
@@ -19,6 +19,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-web-e2e-'));
 const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
 let passed = 0, failed = 0;
 const compared = [];  // screens matched, with the number of cells compared
+const { expected, glyphs } = forRun(tool, font, work);
 
 // Put into the page before its own scripts: notes every AudioContext, every
 // oscillator's wave, pitch, start and stop (on the audio clock), when the
@@ -50,58 +51,6 @@ const kAudioRecorder = `(() => {
     }
   };
 })();`;
-
-function readPpm(file) {
-  const bytes = fs.readFileSync(file);
-  const header = bytes.toString('latin1', 0, 20).match(/^P6\n(\d+) (\d+)\n255\n/);
-  return { width: +header[1], height: +header[2], rgb: bytes.subarray(header[0].length) };
-}
-
-// What the page must show: the renderer's picture and the cells to compare.
-function expected(name, table, from, to, keys) {
-  const out = path.join(work, name);
-  execFileSync(tool, [font, table, out, String(from), String(to), ...keys]);
-  const mask = fs.readFileSync(out + '.mask', 'utf8').trim().split('\n');
-  return { name, picture: readPpm(out + '.ppm'), blinkOff: readPpm(out + '.off.ppm'), mask };
-}
-
-function glyphs(cells) {
-  const out = path.join(work, 'glyphs');
-  execFileSync(tool, ['--glyphs', font, out, ...cells]);
-  return readPpm(out + '.ppm');
-}
-
-function sameCell(shot, sx, sy, picture, px, py) {
-  for (let y = 0; y < kCellH; ++y) {
-    const a = ((sy + y) * shot.width + sx) * 3;
-    const b = ((py + y) * picture.width + px) * 3;
-    if (shot.rgb.compare(picture.rgb, b, b + kCellW * 3, a, a + kCellW * 3) !== 0) return false;
-  }
-  return true;
-}
-
-// Cells of the mask (within `area`, rows and columns 1-based) that differ.
-function mismatches(shot, want, area) {
-  const bad = [];
-  for (let r = 1; r <= 25; ++r) {
-    for (let c = 1; c <= 80; ++c) {
-      const kind = want.mask[r - 1][c - 1];
-      if (kind === '0' || (area && !area(r, c))) continue;
-      const x = (c - 1) * kCellW, y = (r - 1) * kCellH;
-      // A blinking cell may be caught in either phase.
-      if (!sameCell(shot, x, y, want.picture, x, y) && !(kind === '2' && sameCell(shot, x, y, want.blinkOff, x, y)))
-        bad.push(r + ',' + c);
-    }
-  }
-  return bad;
-}
-
-function countCells(want, area) {
-  let n = 0;
-  for (let r = 1; r <= 25; ++r)
-    for (let c = 1; c <= 80; ++c) if (want.mask[r - 1][c - 1] !== '0' && (!area || area(r, c))) ++n;
-  return n;
-}
 
 // The canvas's area of the page, or null while the page is still loading.
 // At a whole-number scale k every picture pixel covers k x k page pixels of
