@@ -234,7 +234,7 @@ async function main() {
 
   const width = Math.max(...rows.map((r) => r[0].length));
   console.log('\nBrowser build');
-  for (const [what, value, note] of rows) console.log(`  ${what.padEnd(width)}  ${value.padEnd(26)} ${note}`);
+  for (const [what, value, note] of rows) console.log(`  ${what.padEnd(width)}  ${value.padEnd(28)} ${note}`);
 }
 
 main().catch((error) => {

@@ -76,6 +76,10 @@ var ZW = (function () {
   // one key entry; returns whether the program took it. A direct call:
   // ccall would hand back a promise while the program sleeps.
   function sendKey(key, shift, ctrl) {
+    if (ended) {
+      location.reload();
+      return false;
+    }
     startAudio();
     if (typeof Module._zwerpel_key !== 'function') return false;  // still loading
     const name = Module._zwerpel_key_name();
