@@ -31,7 +31,22 @@ function forRun(tool, font, work) {
     execFileSync(tool, ['--glyphs', font, out, ...cells]);
     return readPpm(out + '.ppm');
   }
-  return { expected, glyphs };
+  // The screens both browser tests go through, from the shipped table and
+  // from a table of six zero scores (which any score enters).
+  function common(shipped) {
+    const zeroTable = path.join(work, 'zero.hs');
+    fs.writeFileSync(zeroTable, Buffer.alloc(114));
+    return {
+      zeroTable,
+      title: expected('title', shipped, 4, 8, []),
+      menu: expected('menu', shipped, 5, 9, ['space@2']),
+      instructions: expected('instructions', shipped, 7, 10, ['space@2', '2@5']),
+      game: expected('game', shipped, 9, 12, ['space@2', '1@5']),
+      gameOver: expected('game-over', zeroTable, -1, 100000, ['space@2', '1@5']),
+      editor: expected('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']),
+    };
+  }
+  return { expected, glyphs, common };
 }
 
 function sameCell(shot, sx, sy, picture, px, py) {
@@ -66,4 +81,54 @@ function countCells(want, area) {
   return n;
 }
 
-module.exports = { kCellW, kCellH, readPpm, forRun, sameCell, mismatches, countCells };
+// Polls `grab()` (the page's picture at scale 1, or null while there is
+// none) until it shows `want` in every compared cell within `area`, for at
+// most `ms` times the patience factor. Returns the picture; else throws an
+// error that carries the last picture seen as `shot`.
+async function waitForScreen(grab, want, ms, area, patience) {
+  let bad = [];
+  let shot = null;
+  const deadline = Date.now() + ms * patience;
+  for (;;) {
+    shot = (await grab()) || shot;
+    bad = shot ? mismatches(shot, want, area) : ['no picture'];
+    if (bad.length === 0) return shot;
+    if (Date.now() > deadline) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const error = new Error(`${want.name}: ${bad.length} of ${countCells(want, area)} cells differ (first: ${bad.slice(0, 8).join(' ')})`);
+  error.shot = shot;
+  throw error;
+}
+
+// A page expression for the bytes of ZWERPEL.HS as IndexedDB holds them
+// (where the next tab reads them), or null.
+const kStoredTable = `new Promise((done) => {
+  const open = indexedDB.open('/scores');
+  open.onerror = () => done(null);
+  open.onsuccess = () => {
+    const db = open.result;
+    const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
+    get.onerror = () => { db.close(); done(null); };
+    get.onsuccess = () => { db.close(); done(get.result ? Array.from(get.result.contents) : null); };
+  };
+})`;
+
+// The checks of one run: `check(what, body)` runs body and prints ok, or
+// FAIL with the reason; `tally` counts them.
+function checks() {
+  const tally = { passed: 0, failed: 0 };
+  async function check(what, body) {
+    try {
+      await body();
+      ++tally.passed;
+      console.log('  ok    ' + what);
+    } catch (error) {
+      ++tally.failed;
+      console.log('  FAIL  ' + what + ': ' + error.message);
+    }
+  }
+  return { check, tally };
+}
+
+module.exports = { checks, kCellW, kCellH, readPpm, forRun, sameCell, mismatches, countCells, waitForScreen, kStoredTable };

@@ -15,7 +15,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const cdp = require('./cdp.js');
-const { kCellW, kCellH, sameCell, mismatches, countCells, forRun } = require('./screens.js');
+const { checks, kCellW, kCellH, sameCell, mismatches, countCells, forRun, waitForScreen, kStoredTable } = require('./screens.js');
+const { picture, saveScreenshot, tapCell, tapKey, layout, checkLayout } = require('./phone.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
 const [builtSite, tool, font, shipped, cmake] = process.argv.slice(2);
@@ -23,130 +24,28 @@ const kMakeServiceWorker = path.join(__dirname, '../../../src/platform/web/make_
 const kServiceWorkerTemplate = path.join(__dirname, '../../../src/platform/web/site/sw.js.in');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-touch-e2e-'));
 const keep = process.env.ZWERPEL_E2E_KEEP || work;
-const { expected, glyphs } = forRun(tool, font, work);
-let passed = 0, failed = 0;
+const { expected, glyphs, common } = forRun(tool, font, work);
+const { check, tally } = checks();
 const compared = [];
 
-async function check(what, body) {
-  try {
-    await body();
-    ++passed;
-    console.log('  ok    ' + what);
-  } catch (error) {
-    ++failed;
-    console.log('  FAIL  ' + what + ': ' + error.message);
-  }
-}
-
-// The canvas's own 720 x 400 pixels, as RGB, or null while the page loads.
-async function picture(page) {
-  const data = await cdp.evaluate(page, `(() => {
-    const canvas = document.getElementById('screen');
-    if (!canvas || typeof Module === 'undefined' || !Module.calledRun) return null;
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const parts = [];
-    for (let i = 0; i < rgba.length; i += 4 * 4096) {
-      let chunk = '';
-      for (let j = i; j < Math.min(rgba.length, i + 4 * 4096); j += 4)
-        chunk += String.fromCharCode(rgba[j], rgba[j + 1], rgba[j + 2]);
-      parts.push(chunk);
-    }
-    return btoa(parts.join(''));
-  })()`).catch(() => null);
-  return data ? { width: 720, height: 400, rgb: Buffer.from(data, 'base64') } : null;
+// Phone screenshots to look at, kept where ZWERPEL_E2E_KEEP names.
+async function look(page, name) {
+  if (process.env.ZWERPEL_E2E_KEEP) console.log('        screenshot ' + await saveScreenshot(page, keep, name));
 }
 
 async function waitFor(page, want, ms, area) {
-  let shot = null, bad = [];
-  const deadline = Date.now() + ms * cdp.kPatience;
-  for (;;) {
-    shot = (await picture(page)) || shot;
-    bad = shot ? mismatches(shot, want, area) : ['no picture'];
-    if (bad.length === 0) {
-      compared.push(`${want.name} ${countCells(want, area)}`);
-      return shot;
-    }
-    if (Date.now() > deadline) break;
-    await new Promise((resolve) => setTimeout(resolve, 100));
+  try {
+    const shot = await waitForScreen(() => picture(page), want, ms, area, cdp.kPatience);
+    compared.push(`${want.name} ${countCells(want, area)}`);
+    return shot;
+  } catch (error) {
+    const file = await saveScreenshot(page, keep, 'failed-' + want.name).catch(() => 'none');
+    throw new Error(`${error.message}; screenshot ${file}`);
   }
-  await saveScreenshot(page, 'failed-' + want.name).catch(() => {});
-  throw new Error(`${want.name}: ${bad.length} of ${countCells(want, area)} cells differ (first: ${bad.slice(0, 8).join(' ')})`);
-}
-
-async function saveScreenshot(page, name) {
-  const { data } = await page.send('Page.captureScreenshot', { format: 'png' });
-  const file = path.join(keep, name + '.png');
-  fs.writeFileSync(file, Buffer.from(data, 'base64'));
-  return file;
-}
-
-async function touch(page, x, y) {
-  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
-  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
-
-const rectOf = async (page, selector) =>
-  JSON.parse(await cdp.evaluate(page, `JSON.stringify(document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect())`));
-
-// A tap on the middle of the picture's cell (row, column), 1-based.
-async function tapCell(page, row, column) {
-  const r = await rectOf(page, '#screen');
-  await touch(page, r.left + (column - 0.5) * kCellW * r.width / 720, r.top + (row - 0.5) * kCellH * r.height / 400);
-}
-
-// A tap on the key strip's key for KeyboardEvent.key `key`.
-async function tapKey(page, key) {
-  const r = await rectOf(page, `#keys button[data-key="${key}"]`);
-  await touch(page, r.left + r.width / 2, r.top + r.height / 2);
-}
-
-// The page's geometry: the picture, the strip's keys, and what scrolls.
-async function layout(page) {
-  return JSON.parse(await cdp.evaluate(page, `JSON.stringify((() => {
-    scrollTo(100, 100);
-    const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
-    return {
-      viewport: { width: innerWidth, height: innerHeight }, scrolled: scrollX + scrollY,
-      scroll: { width: document.scrollingElement.scrollWidth, height: document.scrollingElement.scrollHeight },
-      picture: box(document.getElementById('screen')),
-      keys: Array.from(document.querySelectorAll('#keys button')).filter((b) => !b.hidden).map((b) => Object.assign({ key: b.dataset.key || b.id }, box(b))),
-    };
-  })())`));
-}
-
-// The whole picture on screen at the largest size beside the strip, with
-// its aspect, nothing scrolling, every key of the strip 44 x 44 or more,
-// on screen and off the picture.
-function checkLayout(l) {
-  const p = l.picture, v = l.viewport;
-  const problems = [];
-  if (p.left < 0 || p.top < 0 || p.right > v.width + 0.01 || p.bottom > v.height + 0.01) problems.push('the picture is not all on screen');
-  if (Math.abs(p.width / p.height - 720 / 400) > 0.01) problems.push(`the picture is ${p.width} x ${p.height}`);
-  if (l.scroll.width > v.width || l.scroll.height > v.height || l.scrolled !== 0) problems.push('the page scrolls');
-  if (l.keys.length < 14) problems.push(`${l.keys.length} keys in the strip`);
-  let left = Infinity, top = Infinity, right = 0, bottom = 0;
-  for (const k of l.keys) {
-    if (k.width < 44 || k.height < 44) problems.push(`key ${k.key} is ${k.width} x ${k.height}`);
-    if (k.left < 0 || k.top < 0 || k.right > v.width || k.bottom > v.height) problems.push(`key ${k.key} is off screen`);
-    if (k.left < p.right && k.right > p.left && k.top < p.bottom && k.bottom > p.top) problems.push(`key ${k.key} covers the picture`);
-    left = Math.min(left, k.left); top = Math.min(top, k.top); right = Math.max(right, k.right); bottom = Math.max(bottom, k.bottom);
-  }
-  // As large as fits beside (or under) the strip: it touches the free
-  // area's edges in one direction.
-  const freeWidth = left >= p.right ? left : v.width, freeHeight = top >= p.bottom ? top : v.height;
-  if (Math.min(freeWidth - p.width, freeHeight - p.height) > 3) problems.push(`the picture (${p.width} x ${p.height}) could be larger in ${freeWidth} x ${freeHeight}`);
-  if (problems.length) throw new Error(problems.join('; '));
 }
 
 async function main() {
-  const zeroTable = path.join(work, 'zero.hs');
-  fs.writeFileSync(zeroTable, Buffer.alloc(114));
-  const title = expected('title', shipped, 4, 8, []);
-  const menu = expected('menu', shipped, 5, 9, ['space@2']);
-  const instructions = expected('instructions', shipped, 7, 10, ['space@2', '2@5']);
-  const game = expected('game', shipped, 9, 12, ['space@2', '1@5']);
-  const gameOver = expected('game-over', zeroTable, -1, 100000, ['space@2', '1@5']);
-  const editor = expected('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']);
+  const { title, menu, instructions, game, gameOver, editor } = common(shipped);
   const slants = glyphs(['47:14:0', '92:14:0']);
   // The field's deflectors (column, row of the field), by row key.
   const kDeflectors = { 1: [20, 33], 2: [13, 45], 3: [3, 23, 38], 4: [7, 53], 5: [28, 43], 6: [18, 50],
@@ -158,9 +57,13 @@ async function main() {
   // The site as built, in a folder of this run's, so that it can be rebuilt.
   const site = path.join(work, 'site');
   fs.cpSync(builtSite, site, { recursive: true });
-  let { server, port } = await serve(site, 0);
+  const { server, port } = await serve(site, 0);
   const url = `http://127.0.0.1:${port}/`;
-  const stopServer = () => { if (server.listening) { server.closeAllConnections(); server.close(); } };
+  // The server goes dark (every connection cut at once) rather than away, so
+  // that its port, the site's origin, stays this run's for the next visit.
+  let dark = false;
+  server.on('connection', (socket) => { if (dark) socket.destroy(); });
+  const goDark = (on) => { dark = on; if (on) server.closeAllConnections(); };
   const browser = await cdp.launch(800, 600);
   try {
     // In a tab whose clock has run on DevTools' virtual time (the whole game
@@ -223,7 +126,7 @@ async function main() {
         const side = Number(icon.sizes.split('x')[0]);
         if (png.readUInt32BE(16) !== side || png.readUInt32BE(20) !== side) throw new Error(`${icon.src} is not ${icon.sizes}`);
       }
-      console.log('        screenshot ' + await saveScreenshot(page, 'phone-upright-title'));
+      await look(page, 'phone-upright-title');
     });
 
     await check('turned to lie without a reload, the picture fits again', async () => {
@@ -233,7 +136,7 @@ async function main() {
       checkLayout(await layout(page));
       if (!(await cdp.evaluate(page, 'window.zwerpelSameDocument === true'))) throw new Error('the page was loaded again');
       await waitFor(page, title, 5000);
-      console.log('        screenshot ' + await saveScreenshot(page, 'phone-lying-title'));
+      await look(page, 'phone-lying-title');
     });
 
     await check('taps on the strip and on the picture reach the title, the menu and the instructions', async () => {
@@ -254,7 +157,7 @@ async function main() {
       await flipsOnly('9', () => tapKey(page, '9'));
       await tapKey(page, 'Escape');
       await waitFor(page, menu, 10000);
-      console.log('        screenshot ' + await saveScreenshot(page, 'phone-lying-menu'));
+      await look(page, 'phone-lying-menu');
     });
 
     await check('a whole game by taps reaches the name editor, a name typed in the phone\'s way is kept after a reload', async () => {
@@ -268,10 +171,7 @@ async function main() {
       let over = false, editing = false;
       for (let step = 0; step < 600 && !over && !editing; ++step) {
         if (step % 4 === 3) await tapCell(page, 6 + ((step >> 2) % 11), 40);
-        const expired = page.events.length;
-        await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: 5000 });
-        await cdp.poll(() => page.events.slice(expired).some((e) => e.method === 'Emulation.virtualTimeBudgetExpired'),
-                       30000, 'the next 5 s of the game');
+        await cdp.advanceVirtualTime(page, 5000);
         const shot = await picture(page);
         over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
         editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
@@ -283,7 +183,7 @@ async function main() {
         await waitFor(page, editor, 10000, besideName);
       }
       await cdp.poll(() => cdp.evaluate(page, `document.activeElement.id === 'typing'`), 5000, 'the typing field focused');
-      console.log('        screenshot ' + await saveScreenshot(page, 'phone-upright-editor'));
+      await look(page, 'phone-upright-editor');
       // A row tapped while the last turn ended may stand in the name.
       for (let i = 0; i < 15; ++i) await tapKey(page, 'Backspace');
       await page.send('Input.insertText', { text: 'W' });
@@ -295,15 +195,7 @@ async function main() {
       await tapKey(page, 'Enter');
       const want = Buffer.concat([Buffer.from([0x57, 137, 0x62, 137]), Buffer.alloc(11, 32)]);
       const stored = await cdp.poll(async () => {
-        const bytes = await cdp.evaluate(page, `new Promise((done) => {
-          const open = indexedDB.open('/scores');
-          open.onerror = () => done(null);
-          open.onsuccess = () => {
-            const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
-            get.onerror = () => { open.result.close(); done(null); };
-            get.onsuccess = () => { open.result.close(); done(get.result ? Array.from(get.result.contents) : null); };
-          };
-        })`);
+        const bytes = await cdp.evaluate(page, kStoredTable);
         return bytes && bytes[0] !== 0 && bytes;
       }, 10000, 'the name saved');
       if (Buffer.compare(Buffer.from(stored).subarray(0, 15), want) !== 0)
@@ -320,12 +212,12 @@ async function main() {
       await waitFor(page, keptScores, 10000);
     });
 
-    await check('with the server gone, the page starts from the service worker\'s cache and a game plays', async () => {
+    await check('with the server gone dark, the page starts from the service worker\'s cache and a game plays', async () => {
       await cdp.poll(() => cdp.evaluate(page, `navigator.serviceWorker.controller !== null`), 10000, 'the service worker in control');
       await page.close();
       page = await cdp.openPage(browser, true);
       await asPhone();
-      stopServer();
+      goDark(true);
       await load();
       await tapKey(page, ' ');
       await waitFor(page, menu, 10000);
@@ -339,7 +231,7 @@ async function main() {
       const index = path.join(site, 'index.html');
       fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>ZWERPEL</title>', '<title>ZWERPEL (nieuw)</title>'));
       execFileSync(cmake, [`-DSITE_DIR=${site}`, `-DTEMPLATE=${kServiceWorkerTemplate}`, '-P', kMakeServiceWorker]);
-      ({ server } = await serve(site, port));
+      goDark(false);
       await page.send('Page.navigate', { url });
       await cdp.poll(() => cdp.evaluate(page, `document.title === 'ZWERPEL (nieuw)'`), 15000, 'the new page').catch(async (error) => {
         throw new Error(error.message + ': ' + await cdp.evaluate(page, `navigator.serviceWorker.getRegistration().then(async (r) =>
@@ -351,15 +243,15 @@ async function main() {
     });
   } finally {
     await browser.close();
-    stopServer();
+    server.close();
   }
 }
 
 main().then(() => {
   console.log('cells compared: ' + compared.join(', '));
-  console.log(`touch e2e: ${passed} passed, ${failed} failed`);
+  console.log(`touch e2e: ${tally.passed} passed, ${tally.failed} failed`);
   if (keep === work) fs.rmSync(work, { recursive: true, force: true });
-  process.exit(failed === 0 && passed > 0 ? 0 : 1);
+  process.exit(tally.failed === 0 && tally.passed > 0 ? 0 : 1);
 }, (error) => {
   console.log('touch e2e: ' + (error.stack || error));
   process.exit(1);

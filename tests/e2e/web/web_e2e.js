@@ -11,15 +11,15 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const cdp = require('./cdp.js');
-const { sameCell, mismatches, countCells, forRun } = require('./screens.js');
+const { checks, sameCell, mismatches, countCells, forRun, waitForScreen, kStoredTable } = require('./screens.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
 const [site, tool, font, shipped] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-web-e2e-'));
 const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
-let passed = 0, failed = 0;
+const { check, tally } = checks();
 const compared = [];  // screens matched, with the number of cells compared
-const { expected, glyphs } = forRun(tool, font, work);
+const { expected, glyphs, common } = forRun(tool, font, work);
 
 // Put into the page before its own scripts: notes every AudioContext, every
 // oscillator's wave, pitch, start and stop (on the audio clock), when the
@@ -90,45 +90,20 @@ const { kPatience } = cdp;
 
 // Waits until the canvas shows `want` in every compared cell.
 async function waitFor(page, want, ms, area) {
-  let bad = [];
-  let shot = null;
-  const deadline = Date.now() + ms * kPatience;
-  for (;;) {
-    shot = (await canvasShot(page)) || shot;
-    bad = shot ? mismatches(shot, want, area) : ['no picture at a whole-number scale'];
-    if (bad.length === 0) {
-      compared.push(`${want.name} ${countCells(want, area)}`);
-      return shot;
-    }
-    if (Date.now() > deadline) break;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  const file = path.join(process.env.ZWERPEL_E2E_KEEP || work, 'failed-' + want.name + '.png');
-  if (shot) fs.writeFileSync(file, shot.png);
-  throw new Error(`${want.name}: ${bad.length} of ${countCells(want, area)} cells differ (first: ${bad.slice(0, 8).join(' ')}); screenshot ${file}`);
-}
-
-async function check(what, body) {
   try {
-    await body();
-    ++passed;
-    console.log('  ok    ' + what);
+    const shot = await waitForScreen(() => canvasShot(page), want, ms, area, kPatience);
+    compared.push(`${want.name} ${countCells(want, area)}`);
+    return shot;
   } catch (error) {
-    ++failed;
-    console.log('  FAIL  ' + what + ': ' + error.message);
+    const file = path.join(process.env.ZWERPEL_E2E_KEEP || work, 'failed-' + want.name + '.png');
+    if (error.shot) fs.writeFileSync(file, error.shot.png);
+    throw new Error(`${error.message}; screenshot ${file}`);
   }
 }
 
 async function main() {
-  const zeroTable = path.join(work, 'zero.hs');
-  fs.writeFileSync(zeroTable, Buffer.alloc(114));
-  const title = expected('title', shipped, 4, 8, []);
-  const menu = expected('menu', shipped, 5, 9, ['space@2']);
-  const instructions = expected('instructions', shipped, 7, 10, ['space@2', '2@5']);
+  const { title, menu, instructions, game, gameOver, editor } = common(shipped);
   const shippedScores = expected('shipped-scores', shipped, 7, 12, ['space@2', '3@5']);
-  const game = expected('game', shipped, 9, 12, ['space@2', '1@5']);
-  const gameOver = expected('game-over', zeroTable, -1, 100000, ['space@2', '1@5']);
-  const editor = expected('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']);
   const missing = expected('missing-table', '-', -1, 100000, ['space@2', '3@5']);
   // Row 6 shows the deflectors of the row key "1", in columns 30 and 43.
   const slants = glyphs(['47:14:0', '92:14:0']);
@@ -273,10 +248,7 @@ async function main() {
       let over = false, editing = false;
       for (let step = 0; step < 600 && !over && !editing; ++step) {
         if (step % 4 === 3) await cdp.press(page, rowKeys[(step >> 2) % rowKeys.length]);
-        const expired = page.events.length;
-        await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: 5000 });
-        await cdp.poll(() => page.events.slice(expired).some((e) => e.method === 'Emulation.virtualTimeBudgetExpired'),
-                       30000, 'the next 5 s of the game');
+        await cdp.advanceVirtualTime(page, 5000);
         const shot = await canvasShot(page);
         over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
         editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
@@ -295,16 +267,7 @@ async function main() {
       // The save is done when its bytes are in IndexedDB, where the next tab
       // reads them (the page's file system has them a moment before).
       const kept = await cdp.poll(async () => {
-        const bytes = await cdp.evaluate(page, `new Promise((done) => {
-          const open = indexedDB.open('/scores');
-          open.onerror = () => done(null);
-          open.onsuccess = () => {
-            const db = open.result;
-            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
-            get.onerror = () => { db.close(); done(null); };
-            get.onsuccess = () => { db.close(); done(get.result ? Array.from(get.result.contents) : null); };
-          };
-        })`);
+        const bytes = await cdp.evaluate(page, kStoredTable);
         return bytes && Buffer.from(bytes).toString('latin1', 0, 3) === 'WEB' ? bytes : null;
       }, 10000, 'WEB kept at rank 1');
       // The rest in a new tab on the real clock: the same browser profile,
@@ -369,9 +332,9 @@ async function main() {
 
 main().then(() => {
   console.log('cells compared: ' + compared.join(', '));
-  console.log(`web e2e: ${passed} passed, ${failed} failed`);
+  console.log(`web e2e: ${tally.passed} passed, ${tally.failed} failed`);
   fs.rmSync(work, { recursive: true, force: true });
-  process.exit(failed === 0 && passed > 0 ? 0 : 1);
+  process.exit(tally.failed === 0 && tally.passed > 0 ? 0 : 1);
 }, (error) => {
   console.log('web e2e: ' + (error.stack || error));
   process.exit(1);
