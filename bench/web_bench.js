@@ -1,8 +1,10 @@
 // Figures for the browser build: download sizes, page load to the first
-// frame, and Chromium's CPU while the page animates the title and the menu,
-// runs a game and waits on a still screen, each less an empty page's in the
-// same run and split by kind of process (renderer, GPU/compositor, audio
-// service, browser, other).
+// frame (from the network, and from the service worker's cache), and
+// Chromium's CPU while the page animates the title and the menu, runs a game
+// and waits on a still screen, each less an empty page's in the same run and
+// split by kind of process (renderer, GPU/compositor, audio service,
+// browser, other); then the same on an emulated phone (390 x 844 and 844 x
+// 390 CSS px at 3 device pixels each, touch), played by taps.
 //
 //   node bench/web_bench.js SITE_DIR
 'use strict';
@@ -100,9 +102,49 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+async function touch(page, selector) {
+  const r = JSON.parse(await cdp.evaluate(page, `JSON.stringify(document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect())`));
+  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: r.left + r.width / 2, y: r.top + r.height / 2 }] });
+  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The phone rows: an empty page as the baseline, the title, a game started
+// by taps on the key strip upright, and the game turned to lie. Each row is
+// [what, figure, baseline] (null for the baseline itself).
+async function phoneRows(page, pid, url) {
+  const phone = (width, height) => page.send('Emulation.setDeviceMetricsOverride',
+    { width, height, deviceScaleFactor: 3, mobile: true });
+  await phone(390, 844);
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.send('Page.navigate', { url: 'about:blank' });
+  await sleep(2000);
+  const empty = await cpuPercent(pid);
+  await page.send('Page.navigate', { url });
+  await cdp.poll(() => cdp.evaluate(page, `performance.getEntriesByName('zwerpel-first-frame').length > 0`).catch(() => false),
+                 15000, 'the first frame');
+  await sleep(1000);
+  const title = await cpuPercent(pid);
+  await touch(page, '#keys button[data-key=" "]');
+  await sleep(1000);
+  await touch(page, '#keys button[data-key="1"]');
+  await sleep(3000);
+  const game = await cpuPercent(pid);
+  await phone(844, 390);
+  await sleep(1000);
+  const lying = await cpuPercent(pid);
+  await page.send('Emulation.clearDeviceMetricsOverride');
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  return [
+    ['390x844, empty page', empty, null],
+    ['390x844, title animating', title, empty.value],
+    ['390x844, game running', game, empty.value],
+    ['844x390, game running', lying, empty.value],
+  ];
+}
+
 async function main() {
   const rows = [];
-  for (const name of ['zwerpel.wasm', 'zwerpel.js', 'zwerpel.data', 'page.js', 'index.html', 'zwerpel.css']) {
+  for (const name of ['zwerpel.wasm', 'zwerpel.js', 'zwerpel.data', 'page.js', 'touch.js', 'sw.js', 'index.html', 'zwerpel.css', 'zwerpel.webmanifest']) {
     const bytes = fs.readFileSync(path.join(site, name));
     rows.push([`size ${name}`, `${bytes.length} B`, `${zlib.gzipSync(bytes, { level: 9 }).length} B gzip -9`]);
   }
@@ -114,6 +156,8 @@ async function main() {
     const page = await cdp.openPage(browser);
     await page.send('Network.enable');
     await page.send('Network.setCacheDisabled', { cacheDisabled: true });
+    // Past the page's service worker too: every file from the server.
+    await page.send('Network.setBypassServiceWorker', { bypass: true });
     const firstFrame = () => cdp.evaluate(page, `(() => { const m = performance.getEntriesByName('zwerpel-first-frame');
       return m.length ? m[0].startTime : 0; })()`).catch(() => 0);
 
@@ -125,6 +169,17 @@ async function main() {
     }
     rows.push(['load to first frame (navigation start, no cache)',
                `median ${median(loads).toFixed(0)} ms`, `min ${Math.min(...loads).toFixed(0)}, max ${Math.max(...loads).toFixed(0)} ms of ${kLoads}`]);
+    await page.send('Network.setBypassServiceWorker', { bypass: false });
+    await page.send('Page.navigate', { url });
+    await cdp.poll(() => cdp.evaluate(page, 'navigator.serviceWorker.controller !== null'), 15000, 'the service worker');
+    const kept = [];
+    for (let i = 0; i < kLoads; ++i) {
+      await page.send('Page.navigate', { url: 'about:blank' });
+      await page.send('Page.navigate', { url });
+      kept.push(await cdp.poll(firstFrame, 15000, 'the first frame'));
+    }
+    rows.push(['load to first frame (from the service worker\'s cache)',
+               `median ${median(kept).toFixed(0)} ms`, `min ${Math.min(...kept).toFixed(0)}, max ${Math.max(...kept).toFixed(0)} ms of ${kLoads}`]);
 
     const pid = browser.child.pid;
     await page.send('Page.navigate', { url: 'about:blank' });
@@ -167,6 +222,11 @@ async function main() {
                                             ['reference: desynchronized canvas, 5 cells at 9.1 Hz', desynchronized],
                                             ['reference: a silent running AudioContext', audio]])
       rows.push([`Chromium CPU, ${what}`, `${(value - baseline).toFixed(2)} % above baseline`, `${value.toFixed(2)} % in all (${parts})`]);
+
+    for (const [what, { value, parts }, base] of await phoneRows(page, pid, url)) {
+      if (base === null) rows.push([`Chromium CPU, phone ${what}`, `${value.toFixed(2)} %`, `phone baseline (${parts})`]);
+      else rows.push([`Chromium CPU, phone ${what}`, `${(value - base).toFixed(2)} % above phone baseline`, `${value.toFixed(2)} % in all (${parts})`]);
+    }
   } finally {
     await browser.close();
     server.close();
@@ -174,7 +234,7 @@ async function main() {
 
   const width = Math.max(...rows.map((r) => r[0].length));
   console.log('\nBrowser build');
-  for (const [what, value, note] of rows) console.log(`  ${what.padEnd(width)}  ${value.padEnd(26)} ${note}`);
+  for (const [what, value, note] of rows) console.log(`  ${what.padEnd(width)}  ${value.padEnd(28)} ${note}`);
 }
 
 main().catch((error) => {

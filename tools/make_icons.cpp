@@ -1,11 +1,13 @@
 // Writes the program's icon (render/icon.hpp: a few cells of a game drawn by
-// the pixel renderer with the console font) as PNG files of 32, 48, 64, 128
-// and 256 pixels.
+// the pixel renderer with the console font) as PNG files, by default of 32,
+// 48, 64, 128 and 256 pixels (the desktop's, data/icons/), or of the sizes
+// given (192 and 512 for the browser page's, data/web-icons/).
 //
-//   make_icons OUTPUT_DIR      writes OUTPUT_DIR/NNxNN/zwerpel.png
+//   make_icons OUTPUT_DIR [SIZE ...]    writes OUTPUT_DIR/NNxNN/zwerpel.png
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,17 +62,27 @@ std::vector<unsigned char> png(const std::vector<std::uint32_t>& pixels, int siz
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons OUTPUT_DIR\n");
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 1 || size > 4096) {
+            std::fprintf(stderr, "make_icons: not a size: %s\n", argv[i]);
+            return 2;
+        }
+        sizes.push_back(size);
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_icons OUTPUT_DIR [SIZE ...]\n");
         return 2;
     }
+    if (sizes.empty()) sizes = {32, 48, 64, 128, 256};
     std::string error;
     const auto font = render::load_font(render::default_font_path(), &error);
     if (!font) {
         std::fprintf(stderr, "make_icons: %s\n", error.c_str());
         return 1;
     }
-    for (int size : {32, 48, 64, 128, 256}) {
+    for (int size : sizes) {
         const std::filesystem::path dir = std::filesystem::path(argv[1]) / (std::to_string(size) + "x" + std::to_string(size));
         std::filesystem::create_directories(dir);
         const auto bytes = png(render::icon_pixels(*font, size), size);

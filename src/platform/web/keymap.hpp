@@ -20,4 +20,16 @@ namespace zwerpel::web {
 // left to the browser), and for characters code page 437 lacks.
 std::optional<KeyString> key_from_event(std::string_view key, bool shift, bool ctrl);
 
+// The key that a tap on the picture's cell (row, column), 1-based, stands
+// for on `screen`, read from the cells the screen shows:
+// - a game's field row, between its two row labels (columns 5 to 73 of the
+//   rows that show the same label at columns 8 and 70): that row's key;
+// - a line of the main menu (its heading shown, a digit and "." at column
+//   30): the line's digit;
+// - the title: its "[Esc]" line Esc, the rest the space bar;
+// - any other place of a screen that asks "Druk op een toets": the space bar.
+// Nothing elsewhere, and nothing while the name editor shows the cursor
+// (a tap there brings up the page's keyboard instead).
+std::optional<KeyString> key_for_tap(const ScreenModel& screen, int row, int column);
+
 }  // namespace zwerpel::web

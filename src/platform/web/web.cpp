@@ -33,6 +33,8 @@ EM_JS(void, js_message, (const char* text), { ZW.message(UTF8ToString(text)); })
 EM_JS(void, js_tone, (double start_ns, double duration_ns, double now_ns, double pitch), {
     ZW.tone(start_ns, duration_ns, now_ns, pitch);
 });
+// Tells the page whether the name editor is open (the cursor shows only there).
+EM_JS(void, js_editing, (int open), { ZW.editing(open !== 0); });
 // Resolves at the next key, or after `ms` milliseconds when ms >= 0.
 EM_ASYNC_JS(void, js_wait, (double ms), { await ZW.wait(ms); });
 // Shows the closing line; a key then starts the program anew. Never resolves.
@@ -111,6 +113,7 @@ bool open_display() {
 void close_display() {}
 
 void present(const ScreenModel& screen) {
+    if (!ThePage.have_last || screen.cursor_visible != ThePage.last.cursor_visible) js_editing(screen.cursor_visible);
     ThePage.last = screen;
     ThePage.have_last = true;
     draw();
@@ -175,5 +178,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int shift, int 
     if (!mapped) return 0;
     // Every key is kept: how many may wait is the console's rule.
     ThePage.keys.push_back(*mapped);
+    return 1;
+}
+
+// Called by page.js for a tap (or a touch or pen press) on the picture at
+// picture pixel (x, y) of the 720x400. The tap stands for the key the cell
+// under it offers on the screen shown (keymap's key_for_tap), which goes
+// into the key buffer as a typed key would. Returns 1 when it was a key.
+extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_tap(int x, int y) {
+    using zwerpel::web::ThePage;
+    if (!ThePage.have_last || x < 0 || y < 0) return 0;
+    const auto key = zwerpel::web::key_for_tap(ThePage.last, y / zwerpel::render::kCellHeight + 1,
+                                               x / zwerpel::render::kCellWidth + 1);
+    if (!key) return 0;
+    ThePage.keys.push_back(*key);
     return 1;
 }

@@ -270,3 +270,13 @@ async function poll(probe, ms, what) {
 }
 
 module.exports = { launch, openPage, evaluate, screenshot, decodePng, press, poll, kPatience };
+
+// Lets the page's clock run `ms` milliseconds of virtual time, as fast as
+// the page can go, and returns when they have passed.
+async function advanceVirtualTime(page, ms) {
+  const expired = page.events.length;
+  await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: ms });
+  await poll(() => page.events.slice(expired).some((e) => e.method === 'Emulation.virtualTimeBudgetExpired'),
+             30000, `the next ${ms / 1000} s of virtual time`);
+}
+module.exports.advanceVirtualTime = advanceVirtualTime;

@@ -1,14 +1,13 @@
-// What a page shows, for browser tests that steer more than one tab: the
-// expected pictures from expected_screen, the canvas read back at scale 1,
-// the comparison of the two, and a game played to its name editor on the
-// browser's virtual clock.
+// What the browser tests compare the page's picture with: the renderer's
+// pictures of the program's screens under the headless platform
+// (expected_screen), and cell-by-cell comparison of a picture at scale 1
+// ({ width, height, rgb } with three bytes a pixel) against them.
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const cdp = require('./cdp.js');
 
-const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
+const kCellW = 9, kCellH = 16;
 
 function readPpm(file) {
   const bytes = fs.readFileSync(file);
@@ -16,13 +15,38 @@ function readPpm(file) {
   return { width: +header[1], height: +header[2], rgb: bytes.subarray(header[0].length) };
 }
 
-// The renderer's picture of a scripted run (expected_screen TOOL with FONT),
-// with the mask of cells that depend neither on the moment nor on chance.
-function expected(tool, font, work, name, table, from, to, keys) {
-  const out = path.join(work, name);
-  execFileSync(tool, [font, table, out, String(from), String(to), ...keys]);
-  const mask = fs.readFileSync(out + '.mask', 'utf8').trim().split('\n');
-  return { name, picture: readPpm(out + '.ppm'), blinkOff: readPpm(out + '.off.ppm'), mask };
+// The makers of expected screens for one run: `tool` is expected_screen,
+// `font` the PSF font, `work` the run's folder for the pictures.
+function forRun(tool, font, work) {
+  // What the page must show: the renderer's picture and the cells to compare.
+  function expected(name, table, from, to, keys) {
+    const out = path.join(work, name);
+    execFileSync(tool, [font, table, out, String(from), String(to), ...keys]);
+    const mask = fs.readFileSync(out + '.mask', 'utf8').trim().split('\n');
+    return { name, picture: readPpm(out + '.ppm'), blinkOff: readPpm(out + '.off.ppm'), mask };
+  }
+
+  function glyphs(cells) {
+    const out = path.join(work, 'glyphs');
+    execFileSync(tool, ['--glyphs', font, out, ...cells]);
+    return readPpm(out + '.ppm');
+  }
+  // The screens both browser tests go through, from the shipped table and
+  // from a table of six zero scores (which any score enters).
+  function common(shipped) {
+    const zeroTable = path.join(work, 'zero.hs');
+    fs.writeFileSync(zeroTable, Buffer.alloc(114));
+    return {
+      zeroTable,
+      title: expected('title', shipped, 4, 8, []),
+      menu: expected('menu', shipped, 5, 9, ['space@2']),
+      instructions: expected('instructions', shipped, 7, 10, ['space@2', '2@5']),
+      game: expected('game', shipped, 9, 12, ['space@2', '1@5']),
+      gameOver: expected('game-over', zeroTable, -1, 100000, ['space@2', '1@5']),
+      editor: expected('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']),
+    };
+  }
+  return { expected, glyphs, common };
 }
 
 function sameCell(shot, sx, sy, picture, px, py) {
@@ -50,71 +74,61 @@ function mismatches(shot, want, area) {
   return bad;
 }
 
-// The canvas, when the page shows it at scale 1 (a window this suite opens
-// is too small for more), else null.
-async function canvasShot(page) {
-  const rect = await cdp.evaluate(page, `(() => { const canvas = document.getElementById('screen');
-    return canvas && JSON.stringify(canvas.getBoundingClientRect()); })()`).catch(() => null);
-  if (!rect) return null;
-  const { x, y, width, height } = JSON.parse(rect);
-  if (width !== kWidth || height !== kHeight) return null;
-  return cdp.screenshot(page, { x, y, w: width, h: height });
+function countCells(want, area) {
+  let n = 0;
+  for (let r = 1; r <= 25; ++r)
+    for (let c = 1; c <= 80; ++c) if (want.mask[r - 1][c - 1] !== '0' && (!area || area(r, c))) ++n;
+  return n;
 }
 
-// Waits until the canvas shows `want` in every compared cell of `area`;
-// a failure keeps the last screenshot in `keep` and names it.
-async function waitFor(page, want, ms, keep, area) {
+// Polls `grab()` (the page's picture at scale 1, or null while there is
+// none) until it shows `want` in every compared cell within `area`, for at
+// most `ms` times the patience factor. Returns the picture; else throws an
+// error that carries the last picture seen as `shot`.
+async function waitForScreen(grab, want, ms, area, patience) {
   let bad = [];
   let shot = null;
-  const deadline = Date.now() + ms * cdp.kPatience;
+  const deadline = Date.now() + ms * patience;
   for (;;) {
-    shot = (await canvasShot(page)) || shot;
-    bad = shot ? mismatches(shot, want, area) : ['no picture at scale 1'];
+    shot = (await grab()) || shot;
+    bad = shot ? mismatches(shot, want, area) : ['no picture'];
     if (bad.length === 0) return shot;
     if (Date.now() > deadline) break;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  const file = path.join(keep, 'failed-' + want.name + '.png');
-  if (shot) fs.writeFileSync(file, shot.png);
-  throw new Error(`${want.name}: ${bad.length} cells differ (first: ${bad.slice(0, 8).join(' ')}); screenshot ${file}`);
+  const error = new Error(`${want.name}: ${bad.length} of ${countCells(want, area)} cells differ (first: ${bad.slice(0, 8).join(' ')})`);
+  error.shot = shot;
+  throw error;
 }
 
-// The frame and status line of a game, and the game-over message.
-const outsideField = (r, c) => r <= 4 || r >= 18 || c <= 10 || c >= 68;
-const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
-// Rank 1 of a table of zero scores, where the name is typed.
-const besideName = (r) => r !== 14;
+// A page expression for the bytes of ZWERPEL.HS as IndexedDB holds them
+// (where the next tab reads them), or null.
+const kStoredTable = `new Promise((done) => {
+  const open = indexedDB.open('/scores');
+  open.onerror = () => done(null);
+  open.onsuccess = () => {
+    const db = open.result;
+    const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
+    get.onerror = () => { db.close(); done(null); };
+    get.onsuccess = () => { db.close(); done(get.result ? Array.from(get.result.contents) : null); };
+  };
+})`;
 
-// Plays the game that `page` has just started to its end on the page's
-// virtual clock, in steps of 5 s with a row key every 20 s (a snake can run
-// a loop for ever), and goes on to the name editor of rank 1, emptied. The
-// virtual clock is paused again at the end, so that the tab stands still
-// while another plays. `gameOver` and `editor` are the expected screens of a
-// table of zero scores.
-async function playToNameEditor(page, gameOver, editor, keep) {
-  const rowKeys = '1234567890-';
-  let over = false, editing = false;
-  for (let step = 0; step < 600 && !over && !editing; ++step) {
-    if (step % 4 === 3) await cdp.press(page, rowKeys[(step >> 2) % rowKeys.length]);
-    const expired = page.events.length;
-    await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: 5000 });
-    await cdp.poll(() => page.events.slice(expired).some((e) => e.method === 'Emulation.virtualTimeBudgetExpired'),
-                   30000, 'the next 5 s of the game');
-    const shot = await canvasShot(page);
-    over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
-    editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
+// The checks of one run: `check(what, body)` runs body and prints ok, or
+// FAIL with the reason; `tally` counts them.
+function checks() {
+  const tally = { passed: 0, failed: 0 };
+  async function check(what, body) {
+    try {
+      await body();
+      ++tally.passed;
+      console.log('  ok    ' + what);
+    } catch (error) {
+      ++tally.failed;
+      console.log('  FAIL  ' + what + ': ' + error.message);
+    }
   }
-  await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
-  if (editing) {
-    // A row key may already stand in the name: End, then Backspace over all 15.
-    await cdp.press(page, 'End');
-    for (let i = 0; i < 15; ++i) await cdp.press(page, 'Backspace');
-  } else {
-    await waitFor(page, gameOver, 10000, keep, gameOverArea);
-    await cdp.press(page, ' ');
-    await waitFor(page, editor, 10000, keep);
-  }
-  await page.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+  return { check, tally };
 }
 
-module.exports = { expected, mismatches, canvasShot, waitFor, playToNameEditor, outsideField };
+module.exports = { checks, kCellW, kCellH, readPpm, forRun, sameCell, mismatches, countCells, waitForScreen, kStoredTable };

@@ -10,7 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const cdp = require('./cdp.js');
-const screens = require('./screens.js');
+const screens = require('./tab_screens.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
 const [site, tool, font, shipped] = process.argv.slice(2);

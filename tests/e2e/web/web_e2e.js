@@ -7,18 +7,19 @@
 //
 //   node web_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE
 'use strict';
-const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const cdp = require('./cdp.js');
+const { checks, sameCell, mismatches, countCells, forRun, waitForScreen, kStoredTable } = require('./screens.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
 const [site, tool, font, shipped] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-web-e2e-'));
 const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
-let passed = 0, failed = 0;
+const { check, tally } = checks();
 const compared = [];  // screens matched, with the number of cells compared
+const { expected, glyphs, common } = forRun(tool, font, work);
 
 // Put into the page before its own scripts: notes every AudioContext, every
 // oscillator's wave, pitch, start and stop (on the audio clock), when the
@@ -50,58 +51,6 @@ const kAudioRecorder = `(() => {
     }
   };
 })();`;
-
-function readPpm(file) {
-  const bytes = fs.readFileSync(file);
-  const header = bytes.toString('latin1', 0, 20).match(/^P6\n(\d+) (\d+)\n255\n/);
-  return { width: +header[1], height: +header[2], rgb: bytes.subarray(header[0].length) };
-}
-
-// What the page must show: the renderer's picture and the cells to compare.
-function expected(name, table, from, to, keys) {
-  const out = path.join(work, name);
-  execFileSync(tool, [font, table, out, String(from), String(to), ...keys]);
-  const mask = fs.readFileSync(out + '.mask', 'utf8').trim().split('\n');
-  return { name, picture: readPpm(out + '.ppm'), blinkOff: readPpm(out + '.off.ppm'), mask };
-}
-
-function glyphs(cells) {
-  const out = path.join(work, 'glyphs');
-  execFileSync(tool, ['--glyphs', font, out, ...cells]);
-  return readPpm(out + '.ppm');
-}
-
-function sameCell(shot, sx, sy, picture, px, py) {
-  for (let y = 0; y < kCellH; ++y) {
-    const a = ((sy + y) * shot.width + sx) * 3;
-    const b = ((py + y) * picture.width + px) * 3;
-    if (shot.rgb.compare(picture.rgb, b, b + kCellW * 3, a, a + kCellW * 3) !== 0) return false;
-  }
-  return true;
-}
-
-// Cells of the mask (within `area`, rows and columns 1-based) that differ.
-function mismatches(shot, want, area) {
-  const bad = [];
-  for (let r = 1; r <= 25; ++r) {
-    for (let c = 1; c <= 80; ++c) {
-      const kind = want.mask[r - 1][c - 1];
-      if (kind === '0' || (area && !area(r, c))) continue;
-      const x = (c - 1) * kCellW, y = (r - 1) * kCellH;
-      // A blinking cell may be caught in either phase.
-      if (!sameCell(shot, x, y, want.picture, x, y) && !(kind === '2' && sameCell(shot, x, y, want.blinkOff, x, y)))
-        bad.push(r + ',' + c);
-    }
-  }
-  return bad;
-}
-
-function countCells(want, area) {
-  let n = 0;
-  for (let r = 1; r <= 25; ++r)
-    for (let c = 1; c <= 80; ++c) if (want.mask[r - 1][c - 1] !== '0' && (!area || area(r, c))) ++n;
-  return n;
-}
 
 // The canvas's area of the page, or null while the page is still loading.
 // At a whole-number scale k every picture pixel covers k x k page pixels of
@@ -141,45 +90,20 @@ const { kPatience } = cdp;
 
 // Waits until the canvas shows `want` in every compared cell.
 async function waitFor(page, want, ms, area) {
-  let bad = [];
-  let shot = null;
-  const deadline = Date.now() + ms * kPatience;
-  for (;;) {
-    shot = (await canvasShot(page)) || shot;
-    bad = shot ? mismatches(shot, want, area) : ['no picture at a whole-number scale'];
-    if (bad.length === 0) {
-      compared.push(`${want.name} ${countCells(want, area)}`);
-      return shot;
-    }
-    if (Date.now() > deadline) break;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  const file = path.join(process.env.ZWERPEL_E2E_KEEP || work, 'failed-' + want.name + '.png');
-  if (shot) fs.writeFileSync(file, shot.png);
-  throw new Error(`${want.name}: ${bad.length} of ${countCells(want, area)} cells differ (first: ${bad.slice(0, 8).join(' ')}); screenshot ${file}`);
-}
-
-async function check(what, body) {
   try {
-    await body();
-    ++passed;
-    console.log('  ok    ' + what);
+    const shot = await waitForScreen(() => canvasShot(page), want, ms, area, kPatience);
+    compared.push(`${want.name} ${countCells(want, area)}`);
+    return shot;
   } catch (error) {
-    ++failed;
-    console.log('  FAIL  ' + what + ': ' + error.message);
+    const file = path.join(process.env.ZWERPEL_E2E_KEEP || work, 'failed-' + want.name + '.png');
+    if (error.shot) fs.writeFileSync(file, error.shot.png);
+    throw new Error(`${error.message}; screenshot ${file}`);
   }
 }
 
 async function main() {
-  const zeroTable = path.join(work, 'zero.hs');
-  fs.writeFileSync(zeroTable, Buffer.alloc(114));
-  const title = expected('title', shipped, 4, 8, []);
-  const menu = expected('menu', shipped, 5, 9, ['space@2']);
-  const instructions = expected('instructions', shipped, 7, 10, ['space@2', '2@5']);
+  const { title, menu, instructions, game, gameOver, editor } = common(shipped);
   const shippedScores = expected('shipped-scores', shipped, 7, 12, ['space@2', '3@5']);
-  const game = expected('game', shipped, 9, 12, ['space@2', '1@5']);
-  const gameOver = expected('game-over', zeroTable, -1, 100000, ['space@2', '1@5']);
-  const editor = expected('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']);
   const missing = expected('missing-table', '-', -1, 100000, ['space@2', '3@5']);
   // Row 6 shows the deflectors of the row key "1", in columns 30 and 43.
   const slants = glyphs(['47:14:0', '92:14:0']);
@@ -326,10 +250,7 @@ async function main() {
       let over = false, editing = false;
       for (let step = 0; step < 600 && !over && !editing; ++step) {
         if (step % 4 === 3) await cdp.press(page, rowKeys[(step >> 2) % rowKeys.length]);
-        const expired = page.events.length;
-        await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: 5000 });
-        await cdp.poll(() => page.events.slice(expired).some((e) => e.method === 'Emulation.virtualTimeBudgetExpired'),
-                       30000, 'the next 5 s of the game');
+        await cdp.advanceVirtualTime(page, 5000);
         const shot = await canvasShot(page);
         over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
         editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
@@ -348,16 +269,7 @@ async function main() {
       // The save is done when its bytes are in IndexedDB, where the next tab
       // reads them (the page's file system has them a moment before).
       const kept = await cdp.poll(async () => {
-        const bytes = await cdp.evaluate(page, `new Promise((done) => {
-          const open = indexedDB.open('/scores');
-          open.onerror = () => done(null);
-          open.onsuccess = () => {
-            const db = open.result;
-            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
-            get.onerror = () => { db.close(); done(null); };
-            get.onsuccess = () => { db.close(); done(get.result ? Array.from(get.result.contents) : null); };
-          };
-        })`);
+        const bytes = await cdp.evaluate(page, kStoredTable);
         return bytes && Buffer.from(bytes).toString('latin1', 0, 3) === 'WEB' ? bytes : null;
       }, 10000, 'WEB kept at rank 1');
       // The rest in a new tab on the real clock: the same browser profile,
@@ -422,9 +334,9 @@ async function main() {
 
 main().then(() => {
   console.log('cells compared: ' + compared.join(', '));
-  console.log(`web e2e: ${passed} passed, ${failed} failed`);
+  console.log(`web e2e: ${tally.passed} passed, ${tally.failed} failed`);
   fs.rmSync(work, { recursive: true, force: true });
-  process.exit(failed === 0 && passed > 0 ? 0 : 1);
+  process.exit(tally.failed === 0 && tally.passed > 0 ? 0 : 1);
 }, (error) => {
   console.log('web e2e: ' + (error.stack || error));
   process.exit(1);

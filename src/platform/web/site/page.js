@@ -20,17 +20,29 @@ var ZW = (function () {
   let ended = false;
   let drawn = false;
   let audio = null;     // { context, gain, lastEnd, lastEndNs, idle }
+  let keyed = false;    // whether a key has reached the program
 
-  // The largest whole-number scale at which the picture fits the page.
+  const stage = document.getElementById('stage');
+  const typing = document.getElementById('typing');
+
+  // The picture as large as it fits: at the largest whole-number scale where
+  // one fits, every pixel a sharp block. Where none does (a phone), at the
+  // largest size that fits with its aspect kept; there a picture pixel that
+  // gets fewer than two screen pixels is smoothed (nearest-neighbour would
+  // drop whole strokes of the letters: "=" shown as "-", "E" as "C"), and one
+  // that gets two or more stays sharp (its blocks then differ in width by at
+  // most one of those screen pixels).
   function fit() {
-    const stage = document.getElementById('stage');
-    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth / canvas.width,
-                                                  stage.clientHeight / canvas.height)));
+    const width = stage.clientWidth, height = stage.clientHeight;
+    const exact = Math.min(width / canvas.width, height / canvas.height);
+    const whole = Math.floor(exact);
+    const scale = whole >= 1 || !(exact > 0) ? Math.max(1, whole) : exact;
+    canvas.classList.toggle('smooth', scale < 1 && scale * (window.devicePixelRatio || 1) < 2);
     canvas.style.width = canvas.width * scale + 'px';
     canvas.style.height = canvas.height * scale + 'px';
     // Whole-pixel offsets, so every picture pixel covers whole page pixels.
-    canvas.style.left = Math.floor((stage.clientWidth - canvas.width * scale) / 2) + 'px';
-    canvas.style.top = Math.floor((stage.clientHeight - canvas.height * scale) / 2) + 'px';
+    canvas.style.left = Math.floor((width - canvas.width * scale) / 2) + 'px';
+    canvas.style.top = Math.floor((height - canvas.height * scale) / 2) + 'px';
   }
 
   // Browsers allow sound only after a gesture: the first key press starts it.
@@ -60,6 +72,35 @@ var ZW = (function () {
                             seconds * 1000 + 2000);
   }
 
+  // Hands the program one key by its KeyboardEvent.key name, through the
+  // one key entry; returns whether the program took it. A direct call:
+  // ccall would hand back a promise while the program sleeps.
+  function sendKey(key, shift, ctrl) {
+    if (ended) {
+      location.reload();
+      return false;
+    }
+    startAudio();
+    if (typeof Module._zwerpel_key !== 'function') return false;  // still loading
+    const name = Module._zwerpel_key_name();
+    Module.stringToUTF8(key, name, 64);
+    if (Module._zwerpel_key(name, shift ? 1 : 0, ctrl ? 1 : 0) !== 1) return false;
+    keyed = true;
+    if (wake) wake();
+    return true;
+  }
+
+  // Whether a keydown in the typing field is left to the field: what it
+  // types (and a Backspace that deletes in it) reaches the program through
+  // the field's input events instead, composed or not, once.
+  function typedInField(event) {
+    if (event.target !== typing) return false;
+    if (event.isComposing || event.keyCode === 229 || event.key === 'Process' || event.key === 'Unidentified') return true;
+    if (event.ctrlKey || event.metaKey) return false;
+    if (event.key === 'Backspace') return typing.value !== '';
+    return Array.from(event.key).length === 1;
+  }
+
   function onKey(event) {
     if (ended) {
       event.preventDefault();
@@ -71,21 +112,34 @@ var ZW = (function () {
     // Ctrl+letter to its control code). AltGr types characters.
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.altKey || event.metaKey) && !altGraph) return;
-    startAudio();
-    if (typeof Module._zwerpel_key !== 'function') return;  // still loading
-    // A direct call: ccall would hand back a promise while the program sleeps.
-    const name = Module._zwerpel_key_name();
-    Module.stringToUTF8(event.key, name, 64);
-    const ctrl = event.ctrlKey && !altGraph ? 1 : 0;
-    if (Module._zwerpel_key(name, event.shiftKey ? 1 : 0, ctrl) === 1) {
-      event.preventDefault();
-      if (wake) wake();
+    if (typedInField(event)) return;
+    if (sendKey(event.key, event.shiftKey, event.ctrlKey && !altGraph)) event.preventDefault();
+  }
+
+  // A tap on the picture at page point (x, y): the key its cell offers on
+  // the screen shown, if any (the program reads the cell).
+  function tap(x, y) {
+    if (ended) {
+      location.reload();
+      return false;
     }
+    startAudio();
+    if (typeof Module._zwerpel_tap !== 'function') return false;
+    const box = canvas.getBoundingClientRect();
+    const px = Math.floor((x - box.left) * canvas.width / box.width);
+    const py = Math.floor((y - box.top) * canvas.height / box.height);
+    if (px < 0 || py < 0 || px >= canvas.width || py >= canvas.height) return false;
+    if (Module._zwerpel_tap(px, py) !== 1) return false;
+    keyed = true;
+    if (wake) wake();
+    return true;
   }
 
   document.addEventListener('keydown', onKey);
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
+  // The stage changes size with the key strip and a turned screen too.
+  if (typeof ResizeObserver === 'function') new ResizeObserver(fit).observe(stage);
   document.getElementById('fullscreen').addEventListener('click', function (event) {
     event.currentTarget.blur();
     canvas.focus();
@@ -94,7 +148,27 @@ var ZW = (function () {
   fit();
   canvas.focus();
 
+  // The site's files are kept by a service worker, so the page starts and
+  // plays without a network. A new build's worker takes over on the next
+  // visit; the page then loads again from the new files, unless a key has
+  // reached the program already (a game is not broken off for it).
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    const kept = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (kept && !keyed && !ended) location.reload();
+    });
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('zwerpel: no offline copy', error);
+    });
+  }
+
   return {
+    sendKey: sendKey,
+    tap: tap,
+    fit: fit,
+    // Set by touch.js: the name editor opened (true) or closed.
+    editing: function () {},
+
     nowNs: function () { return (originMs + performance.now()) * 1e6; },
 
     // Copies the program's pixels (0x00RRGGBB) of one rectangle to the canvas.
