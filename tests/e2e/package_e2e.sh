@@ -39,7 +39,7 @@ else
 fi
 dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/contents"
 missing=""
-for path in ./usr/bin/zwerpel ./usr/share/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6 \
+for path in ./usr/games/zwerpel ./usr/share/games/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6 \
     ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md ./usr/share/doc/zwerpel/quirks.md; do
     grep -qx -- "$path" "$WORK/contents" || missing="$missing $path"
 done
@@ -75,25 +75,25 @@ fi
 
 echo "install and uninstall under another prefix, staged"
 stage="$WORK/stage"
-if DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/games >"$WORK/install.log" 2>&1 \
-    && [ -x "$stage/opt/games/bin/zwerpel" ] && [ -f "$stage/opt/games/share/zwerpel/ZWERPEL.HS" ] \
-    && [ -f "$stage/opt/games/share/man/man6/zwerpel.6" ]; then
+if DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/zwerpel >"$WORK/install.log" 2>&1 \
+    && [ -x "$stage/opt/zwerpel/games/zwerpel" ] && [ -f "$stage/opt/zwerpel/share/games/zwerpel/ZWERPEL.HS" ] \
+    && [ -f "$stage/opt/zwerpel/share/man/man6/zwerpel.6" ]; then
     pass "cmake --install with DESTDIR and a prefix"
 else
     fail "cmake --install with DESTDIR and a prefix" "$(tail -3 "$WORK/install.log" | tr '\n' '|')"
 fi
 # Started without a terminal the program still chooses its data folder first,
 # so the staged copy shows which table it found before it refuses.
-HOME="$WORK/staged-home" "$stage/opt/games/bin/zwerpel" </dev/null >/dev/null 2>"$WORK/staged.err"
+HOME="$WORK/staged-home" "$stage/opt/zwerpel/games/zwerpel" </dev/null >/dev/null 2>"$WORK/staged.err"
 if cmp -s "$WORK/staged-home/.local/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
-    pass "the staged copy finds the table in its own share/zwerpel"
+    pass "the staged copy finds the table in its own share/games/zwerpel"
 else
-    fail "the staged copy finds the table in its own share/zwerpel" "$(tr '\n' '|' <"$WORK/staged.err")"
+    fail "the staged copy finds the table in its own share/games/zwerpel" "$(tr '\n' '|' <"$WORK/staged.err")"
 fi
-mkdir -p "$stage/opt/games/share/man/man6" && touch "$stage/opt/games/share/man/man6/other.6"
+mkdir -p "$stage/opt/zwerpel/share/man/man6" && touch "$stage/opt/zwerpel/share/man/man6/other.6"
 DESTDIR="$stage" "$ROOT/scripts/uninstall.sh" "$BUILD/install_manifest.txt" >/dev/null
-left=$(cd "$stage" && find . -type f -o -type d -name zwerpel)
-if [ "$left" = "./opt/games/share/man/man6/other.6" ]; then pass "uninstall.sh: ours gone, the rest left"
+left=$(cd "$stage" && find ./opt/zwerpel -mindepth 1 \( -type f -o -type d -name zwerpel \))
+if [ "$left" = "./opt/zwerpel/share/man/man6/other.6" ]; then pass "uninstall.sh: ours gone, the rest left"
 else fail "uninstall.sh: ours gone, the rest left" "$(tr '\n' ' ' <<<"$left")"; fi
 
 # The player: nobody when this runs as root, else the user running it. The
@@ -112,13 +112,13 @@ tm() { "${AS[@]}" tmux -S "$WORK/tmux.sock" -f "$WORK/tmux.conf" "$@"; }
 cp "$HERE/play_game.py" "$ROOT/bench/steer.py" "$ROOT/bench/screens.py" "$PROBE" "$WORK/tools/"
 [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$WORK/tools"
 
-out=$("${AS[@]}" env HOME="$WORK/home" "$WORK/root/usr/bin/zwerpel" --version 2>&1)
+out=$("${AS[@]}" env HOME="$WORK/home" "$WORK/root/usr/games/zwerpel" --version 2>&1)
 if [ "$out" = "zwerpel $VERSION" ]; then pass "zwerpel --version as $("${AS[@]}" id -un)"
 else fail "zwerpel --version as $("${AS[@]}" id -un)" "$out"; fi
 
-start_shell HOME="$WORK/home" PATH="$WORK/root/usr/bin:/usr/bin:/bin"
+start_shell HOME="$WORK/home" PATH="$WORK/root/usr/games:/usr/bin:/bin"
 type_line "clear; echo USER=\$(id -un) AT=\$(command -v zwerpel)"
-if wait_for_line "USER=$("${AS[@]}" id -un) AT=$WORK/root/usr/bin/zwerpel" 5; then pass "the session: the player's shell finds zwerpel"
+if wait_for_line "USER=$("${AS[@]}" id -un) AT=$WORK/root/usr/games/zwerpel" 5; then pass "the session: the player's shell finds zwerpel"
 else fail "the session: the player's shell finds zwerpel"; fi
 
 shows_both() { shows "$1" && shows "$2"; }
@@ -155,7 +155,7 @@ if wait_exit && [ "$(exit_line)" = 0 ]; then pass "ends with 0 from the menu"; e
 table="$WORK/home/.local/share/zwerpel/ZWERPEL.HS"
 if grep -q "Pakket Proef" "$table" 2>/dev/null && [ "$(stat -c %s "$table")" = 114 ] \
     && [ "$(stat -c %U "$table")" = "$("${AS[@]}" id -un)" ] && [ -z "$(ls -A "$WORK/anywhere")" ] \
-    && cmp -s "$WORK/root/usr/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
+    && cmp -s "$WORK/root/usr/share/games/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
     pass "the score kept in the player's ~/.local/share/zwerpel, nothing in the start folder or the package"
 else
     fail "the score kept in the player's ~/.local/share/zwerpel" "$(ls -la "$(dirname "$table")" "$WORK/anywhere" 2>&1 | tr '\n' '|')"
