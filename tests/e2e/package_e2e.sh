@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Debian package as a player gets it: built by CPack from this build
+# The Debian package as a player gets it: built by make deb from this source
 # tree, its fields and files checked, unpacked into a scratch root with
 # dpkg -x, and played there by a user who is not root (nobody, when this runs
 # as root): zwerpel --version, then a tmux session started in an empty folder
@@ -18,8 +18,9 @@ BIN=zwerpel  # found on the session's PATH, in the unpacked package
 . "$HERE/tmux_lib.sh"
 
 echo "the package"
-if ! cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1; then
-    fail "cpack builds the package" "$(tail -5 "$WORK/cpack.log" | tr '\n' '|')"
+# make deb as a packager runs it, with its results in this run's folder.
+if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$ROOT" deb DEB_DIR="$WORK/pkg" JOBS=8 >"$WORK/deb.log" 2>&1; then
+    fail "make deb builds the packages" "$(tail -5 "$WORK/deb.log" | tr '\n' '|')"
     summary package
     exit
 fi
@@ -32,15 +33,17 @@ else
 fi
 depends=$(field Depends)
 if grep -q "libncursesw6" <<<"$depends" && grep -q "libc6" <<<"$depends" && ! grep -qi "sdl" <<<"$depends" \
-    && [ "$(field Recommends)" = "libsdl2-2.0-0, console-data" ]; then
+    && [ "$(field Recommends)" = "console-data, libsdl2-2.0-0" ]; then
     pass "Depends from the linked libraries ($depends), SDL2 and the console font recommended"
 else
     fail "Depends from the linked libraries, SDL2 and the console font recommended" "Depends: $depends; Recommends: $(field Recommends)"
 fi
 dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/contents"
 missing=""
-for path in ./usr/games/zwerpel ./usr/share/games/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6 \
-    ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md ./usr/share/doc/zwerpel/quirks.md; do
+# dh compresses the man page and the documentation.
+for path in ./usr/games/zwerpel ./usr/share/games/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6.gz \
+    ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md.gz ./usr/share/doc/zwerpel/quirks.md.gz \
+    ./usr/share/doc/zwerpel/copyright ./usr/share/doc/zwerpel/changelog.gz; do
     grep -qx -- "$path" "$WORK/contents" || missing="$missing $path"
 done
 # Every icon of data/icons in its hicolor folder, by the size its path names.
@@ -65,7 +68,7 @@ if why=$(desktop-file-validate "$WORK"/root/usr/share/applications/*.desktop 2>&
 else
     fail "desktop entries valid" "$why"
 fi
-man_text=$(groff -man -Tutf8 -ww -P-cbou "$WORK/root/usr/share/man/man6/zwerpel.6" 2>"$WORK/man.err")
+man_text=$(zcat "$WORK/root/usr/share/man/man6/zwerpel.6.gz" | groff -man -Tutf8 -ww -P-cbou 2>"$WORK/man.err")
 if [ ! -s "$WORK/man.err" ] && grep -q "^FILES" <<<"$man_text" && grep -q "ZWERPEL.HS" <<<"$man_text" \
     && grep -qF ".local/share}/zwerpel" <<<"$man_text" && grep -q "^EXIT STATUS" <<<"$man_text"; then
     pass "man page: renders without warnings, FILES names the table and the data folder"
