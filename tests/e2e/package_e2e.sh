@@ -55,7 +55,81 @@ done
 if [ -z "$missing" ] && ! grep -q "bin/ZWERPEL.HS" "$WORK/contents"; then pass "files in their places"
 else fail "files in their places" "missing:$missing"; fi
 
-dpkg -x "$deb" "$WORK/root"
+arch=$(dpkg --print-architecture)
+echo "as Debian checks a package"
+# lintian on the source and both binary packages: any tag that is not
+# overridden (with its reason) in debian/ fails, down to the pedantic and
+# experimental ones.
+lintian --pedantic --display-info --display-experimental --show-overrides \
+    "$WORK/pkg/zwerpel_${VERSION}_$arch.changes" >"$WORK/lintian.out" 2>"$WORK/lintian.err"
+status=$?
+tags=$(grep -E '^[EWIPX]: ' "$WORK/lintian.out")
+if [ "$status" = 0 ] && [ -z "$tags" ] && grep -q '^O: zwerpel source: ' "$WORK/lintian.out"; then
+    pass "lintian --pedantic: no tag but those overridden ($(grep -c '^O: ' "$WORK/lintian.out"))"
+else
+    fail "lintian --pedantic: no tag but those overridden" "status $status: $(tr '\n' '|' <<<"$tags")$(head -3 "$WORK/lintian.err" | tr '\n' '|')"
+fi
+dpkg -x "$deb" "$WORK/unpacked"
+binary="$WORK/unpacked/usr/games/zwerpel"
+# Debian 12's C start files carry no IBT/SHSTK property, so no program linked
+# there can show control-flow protection; every other check counts.
+if why=$(hardening-check --nocfprotection "$binary" 2>&1); then
+    pass "hardening-check: PIE, stack protector, fortify, RELRO, BIND_NOW"
+else
+    fail "hardening-check" "$(grep -i ': no' <<<"$why" | tr '\n' '|')"
+fi
+build_id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
+dbgsym="$WORK/pkg/zwerpel-dbgsym_${VERSION}_$arch.deb"
+if [ -n "$build_id" ] && ! readelf -S "$binary" | grep -qE '\.symtab|\.debug_info' \
+    && dpkg-deb -c "$dbgsym" | grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$"; then
+    pass "the program is stripped; its symbols are in zwerpel-dbgsym by its build id"
+else
+    fail "the program is stripped; its symbols are in zwerpel-dbgsym" "build id '$build_id'"
+fi
+mkdir -p "$WORK/smoke"
+if out=$(cd "$ROOT" && AUTOPKGTEST_TMP="$WORK/smoke" ZWERPEL="$binary" debian/tests/smoke 2>&1 </dev/null); then pass "the autopkgtest on the unpacked program"; else fail "the autopkgtest on the unpacked program" "$(tr '\n' '|' <<<"$out")"; fi
+
+# The scratch root: a dpkg database that knows this machine's packages (so
+# the dependencies are checked as on a real system) and no files of theirs.
+root="$WORK/root"
+admin="$root/var/lib/dpkg"
+rdpkg() { dpkg --root="$root" --log=/dev/null "$@"; }
+if [ "$(id -u)" = 0 ]; then
+    echo "install, upgrade and purge in a scratch root"
+    mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+    cp /var/lib/dpkg/status "$admin/status"
+    touch "$admin/available"
+    dpkg-query -W -f '${binary:Package}\n' | while IFS= read -r p; do : >"$admin/info/$p.list"; done
+    (cd "$root" && find . | sort) >"$WORK/before"
+    # The previous build: a lower version of the same files in the layout
+    # of the CPack package (program in /usr/bin, table in /usr/share/zwerpel).
+    dpkg-deb -R "$deb" "$WORK/old"
+    sed -i "s/^Version: .*/Version: 0.9/" "$WORK/old/DEBIAN/control"
+    mkdir -p "$WORK/old/usr/bin" "$WORK/old/usr/share/zwerpel"
+    mv "$WORK/old/usr/games/zwerpel" "$WORK/old/usr/bin/"
+    mv "$WORK/old/usr/share/games/zwerpel/ZWERPEL.HS" "$WORK/old/usr/share/zwerpel/"
+    rmdir "$WORK/old/usr/games" "$WORK/old/usr/share/games/zwerpel" "$WORK/old/usr/share/games"
+    (cd "$WORK/old" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
+    dpkg-deb --root-owner-group -b "$WORK/old" "$WORK/zwerpel_0.9.deb" >/dev/null
+    if rdpkg -i "$WORK/zwerpel_0.9.deb" >"$WORK/dpkg.log" 2>&1 && [ -x "$root/usr/bin/zwerpel" ]; then
+        pass "zwerpel 0.9 installs"
+    else
+        fail "zwerpel 0.9 installs" "$(tail -3 "$WORK/dpkg.log" | tr '\n' '|')"
+    fi
+    rdpkg -i "$deb" >"$WORK/dpkg.log" 2>&1
+    status=$?
+    (cd "$root" && find . | sort) >"$WORK/after"
+    (dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|/$||'; cat "$WORK/before") | sort -u >"$WORK/expected"
+    if [ "$status" = 0 ] && [ "$(dpkg-query --admindir="$admin" -W -f '${Version} ${Status}' zwerpel)" = "$VERSION install ok installed" ] \
+        && diff <(grep -v '^./var/lib/dpkg' "$WORK/expected") <(grep -v '^./var/lib/dpkg' "$WORK/after") >"$WORK/diff"; then
+        pass "upgraded to $VERSION: exactly the package's files, none of 0.9's left"
+    else
+        fail "upgraded to $VERSION: exactly the package's files" "status $status; $(tail -3 "$WORK/dpkg.log" | tr '\n' '|') $(tr '\n' ' ' <"$WORK/diff")"
+    fi
+else
+    echo "install, upgrade and purge in a scratch root: skipped (dpkg --root needs root); unpacked instead"
+    dpkg -x "$deb" "$root"
+fi
 desktop="$WORK/root/usr/share/applications/zwerpel.desktop"
 if grep -qx "Terminal=true" "$desktop" && grep -qx "Categories=Game;ArcadeGame;" "$desktop" \
     && grep -q "^Exec=zwerpel" "$desktop" && grep -qx "Icon=zwerpel" "$desktop"; then
@@ -162,6 +236,20 @@ if grep -q "Pakket Proef" "$table" 2>/dev/null && [ "$(stat -c %s "$table")" = 1
     pass "the score kept in the player's ~/.local/share/zwerpel, nothing in the start folder or the package"
 else
     fail "the score kept in the player's ~/.local/share/zwerpel" "$(ls -la "$(dirname "$table")" "$WORK/anywhere" 2>&1 | tr '\n' '|')"
+fi
+
+if [ "$(id -u)" = 0 ]; then
+    rdpkg --purge zwerpel >"$WORK/dpkg.log" 2>&1
+    status=$?
+    (cd "$root" && find . | sort) >"$WORK/purged"
+    # Outside dpkg's own database the tree is as before; inside it no
+    # record of the package is left.
+    if [ "$status" = 0 ] && diff <(grep -v '^./var/lib/dpkg/' "$WORK/before") <(grep -v '^./var/lib/dpkg/' "$WORK/purged") >"$WORK/diff" \
+        && ! ls "$admin/info" | grep -q '^zwerpel[.:]' && ! dpkg-query --admindir="$admin" -W zwerpel >/dev/null 2>&1; then
+        pass "purged: no file of the package left, dpkg knows it no more"
+    else
+        fail "purged: no file of the package left" "status $status; $(tail -3 "$WORK/dpkg.log" | tr '\n' '|') $(tr '\n' ' ' <"$WORK/diff")"
+    fi
 fi
 
 summary package
