@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package as a player gets it: built by make deb from this source
-# tree, its fields and files checked, unpacked into a scratch root with
-# dpkg -x, and played there by a user who is not root (nobody, when this runs
-# as root): zwerpel --version, then a tmux session started in an empty folder
-# that finds the shipped table, plays a game to its end and saves the score.
+# The Debian packages as Debian and a player get them: built by make deb from
+# this source tree, their fields and files checked; lintian, hardening-check
+# and appstreamcli on what was built; a lower version installed, upgraded and
+# at the end purged in a scratch root with dpkg --root; the installed game
+# played there by a user who is not root (nobody, when this runs as root):
+# zwerpel --version, then a tmux session started in an empty folder that
+# finds the shipped table, plays a game to its end and saves the score.
 #
 #   tests/e2e/package_e2e.sh BUILD_DIR VERSION RULES_PROBE
 set -u
@@ -19,7 +21,7 @@ BIN=zwerpel  # found on the session's PATH, in the unpacked package
 
 echo "the package"
 # make deb as a packager runs it, with its results in this run's folder.
-if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$ROOT" deb DEB_DIR="$WORK/pkg" JOBS=8 >"$WORK/deb.log" 2>&1; then
+if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u DEBFULLNAME -u DEBEMAIL make -C "$ROOT" deb DEB_DIR="$WORK/pkg" JOBS=8 >"$WORK/deb.log" 2>&1; then
     fail "make deb builds the packages" "$(tail -5 "$WORK/deb.log" | tr '\n' '|')"
     summary package
     exit
@@ -56,6 +58,24 @@ if [ -z "$missing" ] && ! grep -q "bin/ZWERPEL.HS" "$WORK/contents"; then pass "
 else fail "files in their places" "missing:$missing"; fi
 
 arch=$(dpkg --print-architecture)
+# The maintainer: the one who builds, from DEBFULLNAME and DEBEMAIL (or
+# DEBEMAIL alone as "Name <address>"); without them the placeholder that
+# names nobody, the one the package above was built and checked with.
+maintainer_of() {
+    local tree
+    tree=$(env -u DEBFULLNAME -u DEBEMAIL "$@" "$ROOT/scripts/deb-tree.sh" "$WORK/trees") || return
+    printf '%s|%s' "$(sed -n 's/^Maintainer: //p' "$tree/debian/control")" \
+        "$(sed -n '0,/^ -- /s/^ -- \(.*\)  [A-Z][a-z][a-z], .*/\1/p' "$tree/debian/changelog")"
+}
+placeholder="Unnamed local builder <nobody@local-build.invalid>"
+if [ "$(maintainer_of DEBFULLNAME='Jan de Bouwer' DEBEMAIL=jan@bouwer.example)" = "Jan de Bouwer <jan@bouwer.example>|Jan de Bouwer <jan@bouwer.example>" ] \
+    && [ "$(maintainer_of DEBEMAIL='Jan de Bouwer <jan@bouwer.example>')" = "Jan de Bouwer <jan@bouwer.example>|Jan de Bouwer <jan@bouwer.example>" ] \
+    && [ "$(maintainer_of DEBEMAIL=jan@bouwer.example)" = "$placeholder|$placeholder" ] \
+    && [ "$(maintainer_of)" = "$placeholder|$placeholder" ] && [ "$(field Maintainer)" = "$placeholder" ]; then
+    pass "the maintainer from DEBFULLNAME/DEBEMAIL in debian/control and the changelog; else the placeholder"
+else
+    fail "the maintainer from DEBFULLNAME/DEBEMAIL" "$(maintainer_of DEBFULLNAME='Jan de Bouwer' DEBEMAIL=jan@bouwer.example); $(maintainer_of)"
+fi
 echo "as Debian checks a package"
 # lintian on the source and both binary packages: any tag that is not
 # overridden (with its reason) in debian/ fails, down to the pedantic and
@@ -81,7 +101,8 @@ fi
 build_id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
 dbgsym="$WORK/pkg/zwerpel-dbgsym_${VERSION}_$arch.deb"
 if [ -n "$build_id" ] && ! readelf -S "$binary" | grep -qE '\.symtab|\.debug_info' \
-    && dpkg-deb -c "$dbgsym" | grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$"; then
+    && dpkg-deb -c "$dbgsym" >"$WORK/dbgsym.contents" \
+    && grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$" "$WORK/dbgsym.contents"; then
     pass "the program is stripped; its symbols are in zwerpel-dbgsym by its build id"
 else
     fail "the program is stripped; its symbols are in zwerpel-dbgsym" "build id '$build_id'"
@@ -130,17 +151,40 @@ else
     echo "install, upgrade and purge in a scratch root: skipped (dpkg --root needs root); unpacked instead"
     dpkg -x "$deb" "$root"
 fi
+# One launcher: the window, with an action that starts the game in a
+# terminal; each named in English and Dutch.
 desktop="$WORK/root/usr/share/applications/zwerpel.desktop"
-if grep -qx "Terminal=true" "$desktop" && grep -qx "Categories=Game;ArcadeGame;" "$desktop" \
-    && grep -q "^Exec=zwerpel" "$desktop" && grep -qx "Icon=zwerpel" "$desktop"; then
-    pass "desktop entry: a terminal game"
+entries=$(ls "$WORK/root/usr/share/applications")
+main=$(sed -n '/^\[Desktop Entry\]/,/^\[/p' "$desktop")
+action=$(sed -n '/^\[Desktop Action terminal\]/,$p' "$desktop")
+if [ "$entries" = zwerpel.desktop ] && grep -qx "Exec=/usr/games/zwerpel --window" <<<"$main" \
+    && grep -qx "Terminal=false" <<<"$main" && grep -qx "Actions=terminal;" <<<"$main" \
+    && grep -qx "Categories=Game;ArcadeGame;" <<<"$main" && grep -qx "Icon=zwerpel" <<<"$main" \
+    && grep -q "^Comment=.*window" <<<"$main" && grep -q "^Comment\[nl\]=.*venster" <<<"$main" \
+    && grep -qx "Exec=x-terminal-emulator -e /usr/games/zwerpel --terminal" <<<"$action" \
+    && grep -q "^Name=.*terminal" <<<"$action" && grep -q "^Name\[nl\]=.*terminal" <<<"$action"; then
+    pass "one desktop entry: the window, and an action for the terminal, in English and Dutch"
 else
-    fail "desktop entry: a terminal game"
+    fail "one desktop entry: the window, and an action for the terminal" "$entries: $(tr '\n' '|' <"$desktop")"
 fi
-if why=$(desktop-file-validate "$WORK"/root/usr/share/applications/*.desktop 2>&1) && [ -z "$why" ]; then
-    pass "desktop entries valid ($(cd "$WORK/root/usr/share/applications" && echo *.desktop))"
+if why=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$why" ]; then
+    pass "desktop entry valid"
 else
-    fail "desktop entries valid" "$why"
+    fail "desktop entry valid" "$why"
+fi
+# The software centres' record: valid to the last pedantic warning, this
+# version among its releases, the desktop entry as its launchable.
+metainfo=$(ls "$WORK"/root/usr/share/metainfo/*.metainfo.xml)
+id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+why=$(appstreamcli validate --pedantic --no-color "$metainfo" 2>&1)
+status=$?
+if [ "$status" = 0 ] && ! grep -qE '^[EW]: ' <<<"$why" && [ "$(basename "$metainfo")" = "$id.metainfo.xml" ] \
+    && grep -q "<release version=\"$VERSION\"" "$metainfo" \
+    && grep -q '<launchable type="desktop-id">zwerpel.desktop</launchable>' "$metainfo" \
+    && grep -q '<binary>zwerpel</binary>' "$metainfo"; then
+    pass "AppStream metainfo $id: appstreamcli validate --pedantic, no error or warning"
+else
+    fail "AppStream metainfo" "status $status: $(tr '\n' '|' <<<"$why")"
 fi
 man_text=$(zcat "$WORK/root/usr/share/man/man6/zwerpel.6.gz" | groff -man -Tutf8 -ww -P-cbou 2>"$WORK/man.err")
 if [ ! -s "$WORK/man.err" ] && grep -q "^FILES" <<<"$man_text" && grep -q "ZWERPEL.HS" <<<"$man_text" \

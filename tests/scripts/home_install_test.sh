@@ -35,6 +35,13 @@ if as_player 'make install PREFIX=~/.local' && [ -x "$home/.local/games/zwerpel"
 else
     fail "make install PREFIX=~/.local" "$(tail -5 "$WORK/make.log" | tr '\n' '|')"
 fi
+# The build shows its progress, a line per step, and says where its log is.
+if grep -qE '^\[ *[0-9]+%\] Building CXX object .*main\.cpp\.o$' "$WORK/make.log" \
+    && grep -qxF "Building zwerpel in build/ (log: build/build.log)" "$WORK/make.log" && [ -s "$WORK/src/build/build.log" ]; then
+    pass "make shows the build's progress and names its log"
+else
+    fail "make shows the build's progress and names its log" "$(head -5 "$WORK/make.log" | tr '\n' '|')"
+fi
 if [ "$(sha256sum <"$scores")" = "$before" ]; then pass "the install left the player's scores as they were"
 else fail "the install left the player's scores as they were" "ZWERPEL.HS was overwritten"; fi
 manifest="$WORK/src/build/install_manifest.txt"
@@ -71,6 +78,15 @@ if as_player 'make uninstall' && [ ! -e "$home/.local/bin/zwerpel" ] && [ "$(sha
     pass "an older install's manifest that lists the scores: make uninstall keeps them"
 else
     fail "an older install's manifest that lists the scores: make uninstall keeps them" "$(tail -3 "$WORK/make.log" | tr '\n' '|')"
+fi
+
+# A build that fails shows the compiler's error and the log's place.
+echo 'int broken(' >>"$WORK/src/src/main.cpp"
+if ! as_player 'make build' && grep -q 'main.cpp.*error' "$WORK/make.log" \
+    && grep -qxF "make: the build failed; the whole log is build/build.log" "$WORK/make.log"; then
+    pass "a failed build: the error and the log's place"
+else
+    fail "a failed build: the error and the log's place" "$(tail -5 "$WORK/make.log" | tr '\n' '|')"
 fi
 
 echo "home install: $PASSED passed, $FAILED failed"
