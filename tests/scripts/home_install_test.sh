@@ -27,7 +27,7 @@ before=$(sha256sum <"$scores")
 
 # as_player COMMAND: runs the README's command in the copy, in bash (whose ~
 # the player types) with this HOME.
-as_player() { (cd "$WORK/src" && env HOME="$home" JOBS=8 bash -c "$1") >"$WORK/make.log" 2>&1; }
+as_player() { (cd "$WORK/src" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME="$home" JOBS=8 bash -c "$1") >"$WORK/make.log" 2>&1; }
 
 if as_player 'make install PREFIX=~/.local' && [ -x "$home/.local/games/zwerpel" ] \
     && cmp -s "$home/.local/share/games/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
