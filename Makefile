@@ -3,12 +3,13 @@
 # make bench      build optimised and print the benchmark table
 # make install    build and install under PREFIX (/usr/local), staged in DESTDIR if given
 # make uninstall  remove what the last make install put there
-# make deb        build a Debian package, build-deb/zwerpel_VERSION_ARCH.deb
+# make deb        build the Debian source and binary packages in build-deb/ (DEB_DIR)
 # make web        build the browser version into build-web/site/ (a static folder)
 # make serve-web  serve build-web/site/ on 127.0.0.1 (PORT=8000; PORT=0: any free port)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
+DEB_DIR ?= build-deb
 MAKEFLAGS += --no-print-directory
 
 .PHONY: play test bench deps build install uninstall deb web serve-web clean
@@ -16,9 +17,16 @@ MAKEFLAGS += --no-print-directory
 deps:
 	@./scripts/install-deps.sh build
 
+# Shows the compiler's progress, one line per step; the whole output goes to
+# build/build.log, whose place and last lines are shown when a step fails.
 build: deps
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
-	@cmake --build build -j $(JOBS) --target zwerpel >build/build.log 2>&1 || { cat build/build.log; exit 1; }
+	@mkdir -p build
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >build/configure.log 2>&1 \
+	  || { tail -n 20 build/configure.log; echo "make: configuring failed; the whole log is build/configure.log" >&2; exit 1; }
+	@echo "Building zwerpel in build/ (log: build/build.log)"
+	@{ cmake --build build -j $(JOBS) --target zwerpel 2>&1; echo $$? >build/build.status; } | tee build/build.log | grep --line-buffered '^\[ *[0-9]*%\]' || true
+	@[ "$$(cat build/build.status)" = 0 ] \
+	  || { grep -E -A3 'error|Error' build/build.log | head -n 30; echo "make: the build failed; the whole log is build/build.log" >&2; exit 1; }
 
 # The game keeps its scores in ZWERPEL.HS of the current folder when there is
 # one, else in ${XDG_DATA_HOME:-~/.local/share}/zwerpel (filled on first start).
@@ -32,12 +40,15 @@ install: build
 uninstall:
 	@DESTDIR="$(DESTDIR)" ./scripts/uninstall.sh build/install_manifest.txt
 
+# dpkg-buildpackage writes beside the tree it builds, so it builds a copy in
+# $(DEB_DIR)/ and the packages land there.
 deb:
 	@./scripts/install-deps.sh build deb
-	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-	@cmake --build build-deb -j $(JOBS) --target zwerpel >build-deb/build.log 2>&1 || { cat build-deb/build.log; exit 1; }
-	@cd build-deb && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
-	@ls build-deb/zwerpel_*.deb
+	@rm -f $(DEB_DIR)/zwerpel_* $(DEB_DIR)/zwerpel-dbgsym_*
+	@tree=$$(./scripts/deb-tree.sh $(DEB_DIR)) && echo "Building the packages in $(DEB_DIR)/ (log: $(DEB_DIR)/build.log)" \
+	  && (cd "$$tree" && dpkg-buildpackage -us -uc -j$(JOBS) >../build.log 2>&1) \
+	  || { tail -n 30 $(DEB_DIR)/build.log; echo "make: the package build failed; the whole log is $(DEB_DIR)/build.log" >&2; exit 1; }
+	@ls $(DEB_DIR)/zwerpel_*.deb
 
 test:
 	@./scripts/install-deps.sh build test

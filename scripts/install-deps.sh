@@ -1,16 +1,18 @@
 #!/bin/sh
 # Installs the Debian packages that are missing for what is asked:
 #   install-deps.sh build   to build and play (the default)
-#   install-deps.sh deb     + what `make deb` needs
+#   install-deps.sh deb     + what `make deb` needs (debian/control's Build-Depends
+#                           are the build set less g++ and make, which belong to
+#                           build-essential, the tools every package build has)
 #   install-deps.sh web     + the browser build (make web)
 #   install-deps.sh test    + the test tools (the package and browser builds among them)
 #   install-deps.sh bench   + the benchmark tools
 # As root it runs apt-get; otherwise it prints the command to run as root.
 set -eu
 build="g++ cmake make pkg-config libncurses-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
-deb="dpkg-dev file"
+deb="build-essential dpkg-dev debhelper"
 web="emscripten nodejs console-data"
-test="$deb $web chromium libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick openbox x11-utils"
+test="$deb lintian devscripts appstream $web chromium libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick openbox x11-utils"
 bench="libbenchmark-dev python3 python3-pyte xvfb xdotool imagemagick $web chromium"
 
 packages=$build

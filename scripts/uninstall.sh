@@ -2,14 +2,26 @@
 # Removes what one `cmake --install` put in place, from its install manifest,
 # under DESTDIR when that is set as it was for the install; then the folders
 # of this program (named zwerpel) once they are empty. Shared folders stay.
+# A player's own table (${XDG_DATA_HOME:-~/.local/share}/zwerpel/ZWERPEL.HS)
+# is never removed, even when an older install's manifest lists it (the table
+# was once installed to PREFIX/share/zwerpel, which is that file for the
+# prefix ~/.local).
 #   uninstall.sh build/install_manifest.txt
 set -eu
 manifest=${1:?usage: uninstall.sh INSTALL_MANIFEST}
 [ -f "$manifest" ] || { echo "nothing to uninstall: $manifest is missing" >&2; exit 1; }
 destdir=${DESTDIR:-}
+case ${XDG_DATA_HOME:-} in
+  /*) scores="$XDG_DATA_HOME/zwerpel/ZWERPEL.HS" ;;
+  *) scores="${HOME:-/nonexistent}/.local/share/zwerpel/ZWERPEL.HS" ;;
+esac
 count=0
 while IFS= read -r file || [ -n "$file" ]; do
   [ -n "$file" ] || continue
+  if [ "$destdir$file" -ef "$scores" ]; then
+    echo "kept $destdir$file: it holds your scores" >&2
+    continue
+  fi
   rm -f -- "$destdir$file"
   count=$((count + 1))
 done <"$manifest"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package as a player gets it: built by CPack from this build
-# tree, its fields and files checked, unpacked into a scratch root with
-# dpkg -x, and played there by a user who is not root (nobody, when this runs
-# as root): zwerpel --version, then a tmux session started in an empty folder
-# that finds the shipped table, plays a game to its end and saves the score.
+# The Debian packages as Debian and a player get them: built by make deb from
+# this source tree, their fields and files checked; lintian, hardening-check
+# and appstreamcli on what was built; a lower version installed, upgraded and
+# at the end purged in a scratch root with dpkg --root; the installed game
+# played there by a user who is not root (nobody, when this runs as root):
+# zwerpel --version, then a tmux session started in an empty folder that
+# finds the shipped table, plays a game to its end and saves the score.
 #
 #   tests/e2e/package_e2e.sh BUILD_DIR VERSION RULES_PROBE
 set -u
@@ -18,8 +20,9 @@ BIN=zwerpel  # found on the session's PATH, in the unpacked package
 . "$HERE/tmux_lib.sh"
 
 echo "the package"
-if ! cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1; then
-    fail "cpack builds the package" "$(tail -5 "$WORK/cpack.log" | tr '\n' '|')"
+# make deb as a packager runs it, with its results in this run's folder.
+if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u DEBFULLNAME -u DEBEMAIL make -C "$ROOT" deb DEB_DIR="$WORK/pkg" JOBS=8 >"$WORK/deb.log" 2>&1; then
+    fail "make deb builds the packages" "$(tail -5 "$WORK/deb.log" | tr '\n' '|')"
     summary package
     exit
 fi
@@ -32,15 +35,17 @@ else
 fi
 depends=$(field Depends)
 if grep -q "libncursesw6" <<<"$depends" && grep -q "libc6" <<<"$depends" && ! grep -qi "sdl" <<<"$depends" \
-    && [ "$(field Recommends)" = "libsdl2-2.0-0, console-data" ]; then
+    && [ "$(field Recommends)" = "console-data, libsdl2-2.0-0" ]; then
     pass "Depends from the linked libraries ($depends), SDL2 and the console font recommended"
 else
     fail "Depends from the linked libraries, SDL2 and the console font recommended" "Depends: $depends; Recommends: $(field Recommends)"
 fi
 dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/contents"
 missing=""
-for path in ./usr/bin/zwerpel ./usr/share/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6 \
-    ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md ./usr/share/doc/zwerpel/quirks.md; do
+# dh compresses the man page and the documentation.
+for path in ./usr/games/zwerpel ./usr/share/games/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6.gz \
+    ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md.gz ./usr/share/doc/zwerpel/quirks.md.gz \
+    ./usr/share/doc/zwerpel/copyright ./usr/share/doc/zwerpel/changelog.gz; do
     grep -qx -- "$path" "$WORK/contents" || missing="$missing $path"
 done
 # Every icon of data/icons in its hicolor folder, by the size its path names.
@@ -52,20 +57,136 @@ done
 if [ -z "$missing" ] && ! grep -q "bin/ZWERPEL.HS" "$WORK/contents"; then pass "files in their places"
 else fail "files in their places" "missing:$missing"; fi
 
-dpkg -x "$deb" "$WORK/root"
+arch=$(dpkg --print-architecture)
+# The maintainer: the one who builds, from DEBFULLNAME and DEBEMAIL (or
+# DEBEMAIL alone as "Name <address>"); without them the placeholder that
+# names nobody, the one the package above was built and checked with.
+maintainer_of() {
+    local tree
+    tree=$(env -u DEBFULLNAME -u DEBEMAIL "$@" "$ROOT/scripts/deb-tree.sh" "$WORK/trees") || return
+    printf '%s|%s' "$(sed -n 's/^Maintainer: //p' "$tree/debian/control")" \
+        "$(sed -n '0,/^ -- /s/^ -- \(.*\)  [A-Z][a-z][a-z], .*/\1/p' "$tree/debian/changelog")"
+}
+placeholder="Unnamed local builder <nobody@local-build.invalid>"
+if [ "$(maintainer_of DEBFULLNAME='Jan de Bouwer' DEBEMAIL=jan@bouwer.example)" = "Jan de Bouwer <jan@bouwer.example>|Jan de Bouwer <jan@bouwer.example>" ] \
+    && [ "$(maintainer_of DEBEMAIL='Jan de Bouwer <jan@bouwer.example>')" = "Jan de Bouwer <jan@bouwer.example>|Jan de Bouwer <jan@bouwer.example>" ] \
+    && [ "$(maintainer_of DEBEMAIL=jan@bouwer.example)" = "$placeholder|$placeholder" ] \
+    && [ "$(maintainer_of)" = "$placeholder|$placeholder" ] && [ "$(field Maintainer)" = "$placeholder" ]; then
+    pass "the maintainer from DEBFULLNAME/DEBEMAIL in debian/control and the changelog; else the placeholder"
+else
+    fail "the maintainer from DEBFULLNAME/DEBEMAIL" "$(maintainer_of DEBFULLNAME='Jan de Bouwer' DEBEMAIL=jan@bouwer.example); $(maintainer_of)"
+fi
+echo "as Debian checks a package"
+# lintian on the source and both binary packages: any tag that is not
+# overridden (with its reason) in debian/ fails, down to the pedantic and
+# experimental ones.
+lintian --pedantic --display-info --display-experimental --show-overrides \
+    "$WORK/pkg/zwerpel_${VERSION}_$arch.changes" >"$WORK/lintian.out" 2>"$WORK/lintian.err"
+status=$?
+tags=$(grep -E '^[EWIPX]: ' "$WORK/lintian.out")
+if [ "$status" = 0 ] && [ -z "$tags" ] && grep -q '^O: zwerpel source: ' "$WORK/lintian.out"; then
+    pass "lintian --pedantic: no tag but those overridden ($(grep -c '^O: ' "$WORK/lintian.out"))"
+else
+    fail "lintian --pedantic: no tag but those overridden" "status $status: $(tr '\n' '|' <<<"$tags")$(head -3 "$WORK/lintian.err" | tr '\n' '|')"
+fi
+dpkg -x "$deb" "$WORK/unpacked"
+binary="$WORK/unpacked/usr/games/zwerpel"
+# Debian 12's C start files carry no IBT/SHSTK property, so no program linked
+# there can show control-flow protection; every other check counts.
+if why=$(hardening-check --nocfprotection "$binary" 2>&1); then
+    pass "hardening-check: PIE, stack protector, fortify, RELRO, BIND_NOW"
+else
+    fail "hardening-check" "$(grep -i ': no' <<<"$why" | tr '\n' '|')"
+fi
+build_id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
+dbgsym="$WORK/pkg/zwerpel-dbgsym_${VERSION}_$arch.deb"
+if [ -n "$build_id" ] && ! readelf -S "$binary" | grep -qE '\.symtab|\.debug_info' \
+    && dpkg-deb -c "$dbgsym" >"$WORK/dbgsym.contents" \
+    && grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$" "$WORK/dbgsym.contents"; then
+    pass "the program is stripped; its symbols are in zwerpel-dbgsym by its build id"
+else
+    fail "the program is stripped; its symbols are in zwerpel-dbgsym" "build id '$build_id'"
+fi
+mkdir -p "$WORK/smoke"
+if out=$(cd "$ROOT" && AUTOPKGTEST_TMP="$WORK/smoke" ZWERPEL="$binary" debian/tests/smoke 2>&1 </dev/null); then pass "the autopkgtest on the unpacked program"; else fail "the autopkgtest on the unpacked program" "$(tr '\n' '|' <<<"$out")"; fi
+
+# The scratch root: a dpkg database that knows this machine's packages (so
+# the dependencies are checked as on a real system) and no files of theirs.
+root="$WORK/root"
+admin="$root/var/lib/dpkg"
+rdpkg() { dpkg --root="$root" --log=/dev/null "$@"; }
+if [ "$(id -u)" = 0 ]; then
+    echo "install, upgrade and purge in a scratch root"
+    mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+    cp /var/lib/dpkg/status "$admin/status"
+    touch "$admin/available"
+    dpkg-query -W -f '${binary:Package}\n' | while IFS= read -r p; do : >"$admin/info/$p.list"; done
+    (cd "$root" && find . | sort) >"$WORK/before"
+    # The previous build: a lower version of the same files in the layout
+    # of the CPack package (program in /usr/bin, table in /usr/share/zwerpel).
+    dpkg-deb -R "$deb" "$WORK/old"
+    sed -i "s/^Version: .*/Version: 0.9/" "$WORK/old/DEBIAN/control"
+    mkdir -p "$WORK/old/usr/bin" "$WORK/old/usr/share/zwerpel"
+    mv "$WORK/old/usr/games/zwerpel" "$WORK/old/usr/bin/"
+    mv "$WORK/old/usr/share/games/zwerpel/ZWERPEL.HS" "$WORK/old/usr/share/zwerpel/"
+    rmdir "$WORK/old/usr/games" "$WORK/old/usr/share/games/zwerpel" "$WORK/old/usr/share/games"
+    (cd "$WORK/old" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
+    dpkg-deb --root-owner-group -b "$WORK/old" "$WORK/zwerpel_0.9.deb" >/dev/null
+    if rdpkg -i "$WORK/zwerpel_0.9.deb" >"$WORK/dpkg.log" 2>&1 && [ -x "$root/usr/bin/zwerpel" ]; then
+        pass "zwerpel 0.9 installs"
+    else
+        fail "zwerpel 0.9 installs" "$(tail -3 "$WORK/dpkg.log" | tr '\n' '|')"
+    fi
+    rdpkg -i "$deb" >"$WORK/dpkg.log" 2>&1
+    status=$?
+    (cd "$root" && find . | sort) >"$WORK/after"
+    (dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|/$||'; cat "$WORK/before") | sort -u >"$WORK/expected"
+    if [ "$status" = 0 ] && [ "$(dpkg-query --admindir="$admin" -W -f '${Version} ${Status}' zwerpel)" = "$VERSION install ok installed" ] \
+        && diff <(grep -v '^./var/lib/dpkg' "$WORK/expected") <(grep -v '^./var/lib/dpkg' "$WORK/after") >"$WORK/diff"; then
+        pass "upgraded to $VERSION: exactly the package's files, none of 0.9's left"
+    else
+        fail "upgraded to $VERSION: exactly the package's files" "status $status; $(tail -3 "$WORK/dpkg.log" | tr '\n' '|') $(tr '\n' ' ' <"$WORK/diff")"
+    fi
+else
+    echo "install, upgrade and purge in a scratch root: skipped (dpkg --root needs root); unpacked instead"
+    dpkg -x "$deb" "$root"
+fi
+# One launcher: the window, with an action that starts the game in a
+# terminal; each named in English and Dutch.
 desktop="$WORK/root/usr/share/applications/zwerpel.desktop"
-if grep -qx "Terminal=true" "$desktop" && grep -qx "Categories=Game;ArcadeGame;" "$desktop" \
-    && grep -q "^Exec=zwerpel" "$desktop" && grep -qx "Icon=zwerpel" "$desktop"; then
-    pass "desktop entry: a terminal game"
+entries=$(ls "$WORK/root/usr/share/applications")
+main=$(sed -n '/^\[Desktop Entry\]/,/^\[/p' "$desktop")
+action=$(sed -n '/^\[Desktop Action terminal\]/,$p' "$desktop")
+if [ "$entries" = zwerpel.desktop ] && grep -qx "Exec=/usr/games/zwerpel --window" <<<"$main" \
+    && grep -qx "Terminal=false" <<<"$main" && grep -qx "Actions=terminal;" <<<"$main" \
+    && grep -qx "Categories=Game;ArcadeGame;" <<<"$main" && grep -qx "Icon=zwerpel" <<<"$main" \
+    && grep -q "^Comment=.*window" <<<"$main" && grep -q "^Comment\[nl\]=.*venster" <<<"$main" \
+    && grep -qx "Exec=x-terminal-emulator -e /usr/games/zwerpel --terminal" <<<"$action" \
+    && grep -q "^Name=.*terminal" <<<"$action" && grep -q "^Name\[nl\]=.*terminal" <<<"$action"; then
+    pass "one desktop entry: the window, and an action for the terminal, in English and Dutch"
 else
-    fail "desktop entry: a terminal game"
+    fail "one desktop entry: the window, and an action for the terminal" "$entries: $(tr '\n' '|' <"$desktop")"
 fi
-if why=$(desktop-file-validate "$WORK"/root/usr/share/applications/*.desktop 2>&1) && [ -z "$why" ]; then
-    pass "desktop entries valid ($(cd "$WORK/root/usr/share/applications" && echo *.desktop))"
+if why=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$why" ]; then
+    pass "desktop entry valid"
 else
-    fail "desktop entries valid" "$why"
+    fail "desktop entry valid" "$why"
 fi
-man_text=$(groff -man -Tutf8 -ww -P-cbou "$WORK/root/usr/share/man/man6/zwerpel.6" 2>"$WORK/man.err")
+# The software centres' record: valid to the last pedantic warning, this
+# version among its releases, the desktop entry as its launchable.
+metainfo=$(ls "$WORK"/root/usr/share/metainfo/*.metainfo.xml)
+id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+why=$(appstreamcli validate --pedantic --no-color "$metainfo" 2>&1)
+status=$?
+if [ "$status" = 0 ] && ! grep -qE '^[EW]: ' <<<"$why" && [ "$(basename "$metainfo")" = "$id.metainfo.xml" ] \
+    && grep -q "<release version=\"$VERSION\"" "$metainfo" \
+    && grep -q '<launchable type="desktop-id">zwerpel.desktop</launchable>' "$metainfo" \
+    && grep -q '<binary>zwerpel</binary>' "$metainfo"; then
+    pass "AppStream metainfo $id: appstreamcli validate --pedantic, no error or warning"
+else
+    fail "AppStream metainfo" "status $status: $(tr '\n' '|' <<<"$why")"
+fi
+man_text=$(zcat "$WORK/root/usr/share/man/man6/zwerpel.6.gz" | groff -man -Tutf8 -ww -P-cbou 2>"$WORK/man.err")
 if [ ! -s "$WORK/man.err" ] && grep -q "^FILES" <<<"$man_text" && grep -q "ZWERPEL.HS" <<<"$man_text" \
     && grep -qF ".local/share}/zwerpel" <<<"$man_text" && grep -q "^EXIT STATUS" <<<"$man_text"; then
     pass "man page: renders without warnings, FILES names the table and the data folder"
@@ -75,9 +196,9 @@ fi
 
 echo "install and uninstall under another prefix, staged"
 stage="$WORK/stage"
-if DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/games >"$WORK/install.log" 2>&1 \
-    && [ -x "$stage/opt/games/bin/zwerpel" ] && [ -f "$stage/opt/games/share/zwerpel/ZWERPEL.HS" ] \
-    && [ -f "$stage/opt/games/share/man/man6/zwerpel.6" ]; then
+if DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/zwerpel >"$WORK/install.log" 2>&1 \
+    && [ -x "$stage/opt/zwerpel/games/zwerpel" ] && [ -f "$stage/opt/zwerpel/share/games/zwerpel/ZWERPEL.HS" ] \
+    && [ -f "$stage/opt/zwerpel/share/man/man6/zwerpel.6" ]; then
     pass "cmake --install with DESTDIR and a prefix"
 else
     fail "cmake --install with DESTDIR and a prefix" "$(tail -3 "$WORK/install.log" | tr '\n' '|')"
@@ -86,19 +207,19 @@ fi
 # data folder with the table it found (a start that cannot open its screen
 # makes no folder at all).
 start_shell HOME="$WORK/staged-home"
-type_line "'$stage/opt/games/bin/zwerpel' 2>'$WORK/staged.err'"
+type_line "'$stage/opt/zwerpel/games/zwerpel' 2>'$WORK/staged.err'"
 if eventually 5 cmp -s "$WORK/staged-home/.local/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
-    pass "the staged copy finds the table in its own share/zwerpel"
+    pass "the staged copy finds the table in its own share/games/zwerpel"
 else
-    fail "the staged copy finds the table in its own share/zwerpel" "$(tr '\n' '|' <"$WORK/staged.err" 2>&1)"
+    fail "the staged copy finds the table in its own share/games/zwerpel" "$(tr '\n' '|' <"$WORK/staged.err" 2>&1)"
 fi
 kill "$(zwerpel_pid)" 2>/dev/null
 wait_game_end
 tm kill-server 2>/dev/null
-mkdir -p "$stage/opt/games/share/man/man6" && touch "$stage/opt/games/share/man/man6/other.6"
+mkdir -p "$stage/opt/zwerpel/share/man/man6" && touch "$stage/opt/zwerpel/share/man/man6/other.6"
 DESTDIR="$stage" "$ROOT/scripts/uninstall.sh" "$BUILD/install_manifest.txt" >/dev/null
-left=$(cd "$stage" && find . -type f -o -type d -name zwerpel)
-if [ "$left" = "./opt/games/share/man/man6/other.6" ]; then pass "uninstall.sh: ours gone, the rest left"
+left=$(cd "$stage" && find ./opt/zwerpel -mindepth 1 \( -type f -o -type d -name zwerpel \))
+if [ "$left" = "./opt/zwerpel/share/man/man6/other.6" ]; then pass "uninstall.sh: ours gone, the rest left"
 else fail "uninstall.sh: ours gone, the rest left" "$(tr '\n' ' ' <<<"$left")"; fi
 
 # The player: nobody when this runs as root, else the user running it. The
@@ -117,13 +238,13 @@ tm() { "${AS[@]}" tmux -S "$WORK/tmux.sock" -f "$WORK/tmux.conf" "$@"; }
 cp "$HERE/play_game.py" "$ROOT/bench/steer.py" "$ROOT/bench/screens.py" "$PROBE" "$WORK/tools/"
 [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$WORK/tools"
 
-out=$("${AS[@]}" env HOME="$WORK/home" "$WORK/root/usr/bin/zwerpel" --version 2>&1)
+out=$("${AS[@]}" env HOME="$WORK/home" "$WORK/root/usr/games/zwerpel" --version 2>&1)
 if [ "$out" = "zwerpel $VERSION" ]; then pass "zwerpel --version as $("${AS[@]}" id -un)"
 else fail "zwerpel --version as $("${AS[@]}" id -un)" "$out"; fi
 
-start_shell HOME="$WORK/home" PATH="$WORK/root/usr/bin:/usr/bin:/bin"
+start_shell HOME="$WORK/home" PATH="$WORK/root/usr/games:/usr/bin:/bin"
 type_line "clear; echo USER=\$(id -un) AT=\$(command -v zwerpel)"
-if wait_for_line "USER=$("${AS[@]}" id -un) AT=$WORK/root/usr/bin/zwerpel" 5; then pass "the session: the player's shell finds zwerpel"
+if wait_for_line "USER=$("${AS[@]}" id -un) AT=$WORK/root/usr/games/zwerpel" 5; then pass "the session: the player's shell finds zwerpel"
 else fail "the session: the player's shell finds zwerpel"; fi
 
 shows_both() { shows "$1" && shows "$2"; }
@@ -160,10 +281,24 @@ if wait_exit && [ "$(exit_line)" = 0 ]; then pass "ends with 0 from the menu"; e
 table="$WORK/home/.local/share/zwerpel/ZWERPEL.HS"
 if grep -q "Pakket Proef" "$table" 2>/dev/null && [ "$(stat -c %s "$table")" = 114 ] \
     && [ "$(stat -c %U "$table")" = "$("${AS[@]}" id -un)" ] && [ -z "$(ls -A "$WORK/anywhere")" ] \
-    && cmp -s "$WORK/root/usr/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
+    && cmp -s "$WORK/root/usr/share/games/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
     pass "the score kept in the player's ~/.local/share/zwerpel, nothing in the start folder or the package"
 else
     fail "the score kept in the player's ~/.local/share/zwerpel" "$(ls -la "$(dirname "$table")" "$WORK/anywhere" 2>&1 | tr '\n' '|')"
+fi
+
+if [ "$(id -u)" = 0 ]; then
+    rdpkg --purge zwerpel >"$WORK/dpkg.log" 2>&1
+    status=$?
+    (cd "$root" && find . | sort) >"$WORK/purged"
+    # Outside dpkg's own database the tree is as before; inside it no
+    # record of the package is left.
+    if [ "$status" = 0 ] && diff <(grep -v '^./var/lib/dpkg/' "$WORK/before") <(grep -v '^./var/lib/dpkg/' "$WORK/purged") >"$WORK/diff" \
+        && ! ls "$admin/info" | grep -q '^zwerpel[.:]' && ! dpkg-query --admindir="$admin" -W zwerpel >/dev/null 2>&1; then
+        pass "purged: no file of the package left, dpkg knows it no more"
+    else
+        fail "purged: no file of the package left" "status $status; $(tail -3 "$WORK/dpkg.log" | tr '\n' '|') $(tr '\n' ' ' <"$WORK/diff")"
+    fi
 fi
 
 summary package

@@ -68,10 +68,31 @@ all_named() {
     local p
     for p in "$@"; do grep -qw -- "$p" <<<"$missing" || return 1; done
 }
-if [ "$status" = 1 ] && all_named libgtest-dev tmux python3-pyte locales dpkg-dev && ! grep -qw "libsdl2-dev" <<<"$missing"; then
+if [ "$status" = 1 ] && all_named libgtest-dev tmux python3-pyte locales dpkg-dev debhelper lintian devscripts appstream \
+    && ! grep -qw "libsdl2-dev" <<<"$missing"; then
     pass "test set: only the test tools missing ($missing)"
 else
     fail "test set: only the test tools missing" "$missing"
+fi
+
+run "$build_set" "$WORK/bin" deb
+missing=$(sed -n 's/^Missing packages: //p' "$WORK/err")
+if [ "$status" = 1 ] && [ "$(tr ' ' '\n' <<<"$missing" | sort | xargs)" = "build-essential debhelper dpkg-dev" ]; then
+    pass "deb set: dpkg-buildpackage with debhelper and the build-essential tools"
+else
+    fail "deb set: dpkg-buildpackage with debhelper and the build-essential tools" "$missing"
+fi
+
+# The source package builds from the build set: its Build-Depends name the
+# same packages, less those of build-essential (g++, make), which Debian's
+# package builds always have and lintian refuses to see named.
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$ROOT/debian/control" | sed '$d' | sed 's/^Build-Depends://' \
+    | tr ',' '\n' | sed 's/(.*)//; s/ //g' | grep -v '^$' | grep -vx 'debhelper-compat')
+expected=$(tr ' ' '\n' <<<"$build_set" | grep -vx 'g++' | grep -vx make | sort | xargs)
+if [ "$(sort <<<"$build_depends" | xargs)" = "$expected" ]; then
+    pass "debian/control's Build-Depends: the build set ($expected)"
+else
+    fail "debian/control's Build-Depends: the build set" "$(xargs <<<"$build_depends") is not $expected"
 fi
 
 run "" "$WORK/bin" bogus

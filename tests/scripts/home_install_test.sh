@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# `make install PREFIX=~/.local` and `make uninstall`, as the README gives
+# them, for a player who already has scores of their own in
+# ~/.local/share/zwerpel/ZWERPEL.HS: neither may write or remove that file.
+# HOME is a folder of this run; the source tree is copied there (make builds
+# in the tree's build/), so nothing is written in the checkout.
+#
+#   tests/scripts/home_install_test.sh
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-home.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+PASSED=0
+FAILED=0
+pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
+fail() { FAILED=$((FAILED + 1)); echo "  FAIL  $1${2:+: $2}"; }
+
+home="$WORK/home"
+scores="$home/.local/share/zwerpel/ZWERPEL.HS"
+mkdir -p "$WORK/src" "$(dirname "$scores")"
+tar -C "$ROOT" --exclude=./.git --exclude='./build' --exclude='./build-*' -cf - . | tar -C "$WORK/src" -xf -
+# The player's own table: the shipped one with another name in first place.
+cp "$ROOT/data/ZWERPEL.HS" "$scores"
+printf 'Eigen Score    ' | dd of="$scores" bs=1 seek=0 conv=notrunc status=none
+before=$(sha256sum <"$scores")
+
+# as_player COMMAND: runs the README's command in the copy, in bash (whose ~
+# the player types) with this HOME.
+as_player() { (cd "$WORK/src" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME="$home" JOBS=8 bash -c "$1") >"$WORK/make.log" 2>&1; }
+
+if as_player 'make install PREFIX=~/.local' && [ -x "$home/.local/games/zwerpel" ] \
+    && cmp -s "$home/.local/share/games/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
+    pass "make install PREFIX=~/.local: the program in ~/.local/games, the table in ~/.local/share/games/zwerpel"
+else
+    fail "make install PREFIX=~/.local" "$(tail -5 "$WORK/make.log" | tr '\n' '|')"
+fi
+# The build shows its progress, a line per step, and says where its log is.
+if grep -qE '^\[ *[0-9]+%\] Building CXX object .*main\.cpp\.o$' "$WORK/make.log" \
+    && grep -qxF "Building zwerpel in build/ (log: build/build.log)" "$WORK/make.log" && [ -s "$WORK/src/build/build.log" ]; then
+    pass "make shows the build's progress and names its log"
+else
+    fail "make shows the build's progress and names its log" "$(head -5 "$WORK/make.log" | tr '\n' '|')"
+fi
+if [ "$(sha256sum <"$scores")" = "$before" ]; then pass "the install left the player's scores as they were"
+else fail "the install left the player's scores as they were" "ZWERPEL.HS was overwritten"; fi
+manifest="$WORK/src/build/install_manifest.txt"
+if [ -s "$manifest" ] && ! grep -q "^$home/.local/share/zwerpel/" "$manifest"; then
+    pass "nothing installed into the data folder"
+else
+    fail "nothing installed into the data folder" "$(grep "/share/zwerpel/" "$manifest" 2>/dev/null | tr '\n' ' ')"
+fi
+
+# A new player of this copy (another HOME) gets the table it installed.
+# Without a terminal the program still chooses and fills its data folder
+# before it refuses to start.
+env HOME="$WORK/new" "$home/.local/games/zwerpel" </dev/null >/dev/null 2>"$WORK/new.err"
+if cmp -s "$WORK/new/.local/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
+    pass "a new player's data folder is filled from share/games/zwerpel"
+else
+    fail "a new player's data folder is filled from share/games/zwerpel" "$(tr '\n' '|' <"$WORK/new.err")"
+fi
+
+if as_player 'make uninstall' && [ ! -e "$home/.local/games/zwerpel" ] && [ ! -e "$home/.local/share/games/zwerpel" ]; then
+    pass "make uninstall removes the program and its folder"
+else
+    fail "make uninstall removes the program and its folder" "$(tail -3 "$WORK/make.log" | tr '\n' '|')"
+fi
+if [ "$(sha256sum <"$scores" 2>/dev/null)" = "$before" ]; then pass "the uninstall left the player's scores as they were"
+else fail "the uninstall left the player's scores as they were" "$(ls -la "$(dirname "$scores")" 2>&1 | tr '\n' '|')"; fi
+
+# An install by the older layout listed the table as
+# ~/.local/share/zwerpel/ZWERPEL.HS, the player's own file: its manifest
+# still must not make `make uninstall` remove it.
+printf '%s\n' "$home/.local/bin/zwerpel" "$scores" >"$manifest"
+mkdir -p "$home/.local/bin" && cp "$home/.local/share/zwerpel/ZWERPEL.HS" "$home/.local/bin/zwerpel"
+if as_player 'make uninstall' && [ ! -e "$home/.local/bin/zwerpel" ] && [ "$(sha256sum <"$scores" 2>/dev/null)" = "$before" ]; then
+    pass "an older install's manifest that lists the scores: make uninstall keeps them"
+else
+    fail "an older install's manifest that lists the scores: make uninstall keeps them" "$(tail -3 "$WORK/make.log" | tr '\n' '|')"
+fi
+
+# A build that fails shows the compiler's error and the log's place.
+echo 'int broken(' >>"$WORK/src/src/main.cpp"
+if ! as_player 'make build' && grep -q 'main.cpp.*error' "$WORK/make.log" \
+    && grep -qxF "make: the build failed; the whole log is build/build.log" "$WORK/make.log"; then
+    pass "a failed build: the error and the log's place"
+else
+    fail "a failed build: the error and the log's place" "$(tail -5 "$WORK/make.log" | tr '\n' '|')"
+fi
+
+echo "home install: $PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
