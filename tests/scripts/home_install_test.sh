@@ -51,11 +51,18 @@ else
     fail "nothing installed into the data folder" "$(grep "/share/zwerpel/" "$manifest" 2>/dev/null | tr '\n' ' ')"
 fi
 
-# A new player of this copy (another HOME) gets the table it installed.
-# Without a terminal the program still chooses and fills its data folder
-# before it refuses to start.
-env HOME="$WORK/new" "$home/.local/games/zwerpel" </dev/null >/dev/null 2>"$WORK/new.err"
-if cmp -s "$WORK/new/.local/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; then
+# A new player of this copy (another HOME) gets the table it installed once
+# the game's screen is open: here a window on SDL's offscreen driver, which
+# needs no terminal and no display. The wait is for the seeded table itself.
+env HOME="$WORK/new" SDL_VIDEODRIVER=offscreen "$home/.local/games/zwerpel" --window \
+    </dev/null >/dev/null 2>"$WORK/new.err" &
+game=$!
+seeded() { cmp -s "$WORK/new/.local/share/zwerpel/ZWERPEL.HS" "$ROOT/data/ZWERPEL.HS"; }
+deadline=$(($(date +%s) + 20 * ${E2E_PATIENCE:-4}))
+until seeded || ! kill -0 "$game" 2>/dev/null || [ "$(date +%s)" -ge "$deadline" ]; do sleep 0.05; done
+kill "$game" 2>/dev/null
+wait "$game" 2>/dev/null
+if seeded; then
     pass "a new player's data folder is filled from share/games/zwerpel"
 else
     fail "a new player's data folder is filled from share/games/zwerpel" "$(tr '\n' '|' <"$WORK/new.err")"

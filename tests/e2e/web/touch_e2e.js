@@ -162,7 +162,9 @@ async function main() {
 
     await check('a whole game by taps reaches the name editor, a name typed in the phone\'s way is kept after a reload', async () => {
       await phone(390, 844);
-      await cdp.evaluate(page, `FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); true`);
+      // Kept in IndexedDB too, where the save reads the table again.
+      await cdp.evaluate(page, `new Promise((done) => {
+        FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
       await tapKey(page, '1');
       await waitFor(page, game, 10000, outsideField);
       // As the keyboard test does: on the virtual clock in steps of 5 s, a
