@@ -11,8 +11,8 @@
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 #include "platform/sdl/library.hpp"
-#include "platform/terminal/clock.hpp"
-#include "platform/terminal/speaker.hpp"
+#include "platform/speaker/clock.hpp"
+#include "platform/speaker/speaker.hpp"
 #include "platform/window/keys.hpp"
 #include "platform/window/scaling.hpp"
 #include "platform/window/x_errors.hpp"
@@ -21,9 +21,6 @@
 #include "render/picture.hpp"
 
 namespace zwerpel {
-
-namespace clock = terminal::clock;
-namespace speaker = terminal::speaker;
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <deque>
 #include <optional>
 
-#include "platform/terminal/tone_synth.hpp"
+#include "platform/speaker/tone_synth.hpp"
 
-namespace zwerpel::terminal {
+namespace zwerpel::speaker {
 
 class SpeakerState {
 public:
@@ -82,4 +82,4 @@ private:
     std::int64_t paused_at_ = 0;
 };
 
-}  // namespace zwerpel::terminal
+}  // namespace zwerpel::speaker

@@ -1,4 +1,4 @@
-#include "platform/terminal/speaker.hpp"
+#include "platform/speaker/speaker.hpp"
 
 #include <pthread.h>
 
@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "platform/sdl/library.hpp"
-#include "platform/terminal/clock.hpp"
-#include "platform/terminal/speaker_state.hpp"
+#include "platform/speaker/clock.hpp"
+#include "platform/speaker/speaker_state.hpp"
 
-namespace zwerpel::terminal::speaker {
+namespace zwerpel::speaker {
 
 namespace {
 
@@ -276,4 +276,4 @@ void shutdown() {
     s.opener.join();
 }
 
-}  // namespace zwerpel::terminal::speaker
+}  // namespace zwerpel::speaker

@@ -13,7 +13,7 @@
 
 #include "console/types.hpp"
 
-namespace zwerpel::terminal::speaker {
+namespace zwerpel::speaker {
 
 // Queues `tone`, whose place in the schedule ends at `end_monotonic_ns` on
 // the monotonic clock. Tones queued while the device is opening play in
@@ -40,4 +40,4 @@ void set_paused(bool paused);
 // the device. Called once, when the program ends.
 void shutdown();
 
-}  // namespace zwerpel::terminal::speaker
+}  // namespace zwerpel::speaker

@@ -2,7 +2,7 @@
 // driver: the library loaded at the first tone, the device opened while that
 // tone should already be sounding, and the program ending right at the
 // scheduled end of its last tone.
-#include "platform/terminal/speaker.hpp"
+#include "platform/speaker/speaker.hpp"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "console/timing.hpp"
-#include "platform/terminal/clock.hpp"
+#include "platform/speaker/clock.hpp"
 #include "support/audio.hpp"
 #include "support/pty_child.hpp"
 #include "support/work_dir.hpp"
 
-namespace zwerpel::terminal {
+namespace zwerpel::speaker {
 namespace {
 
 using zwerpel::testing::ChildLine;
@@ -126,4 +126,4 @@ TEST(Speaker, WithoutAnAudioDriverItStaysSilentAndQuiet) {
 }
 
 }  // namespace
-}  // namespace zwerpel::terminal
+}  // namespace zwerpel::speaker
