@@ -1,12 +1,14 @@
-// The PC speaker, played through SDL2's audio output.
+// The PC speaker, played through libasound on the default sound device.
 //
-// SDL is not linked: its library and the ~50 it pulls in are loaded on a
-// thread of the speaker's own at the first tone, so neither the start of the
-// program nor its first screen waits for the sound system. The same thread
-// opens the device when tones wait and closes it again when nothing has
-// sounded for a while, so a program that only waits for a key costs no audio
-// wake-ups. Without SDL or without a device the speaker stays silent and
-// nothing else changes.
+// The library is not linked: it is loaded on a thread of the speaker's own
+// at the first tone, so neither the start of the program nor its first
+// screen waits for the sound system, and a game that never sounds never
+// maps it. That thread opens the device when tones wait, writes the square
+// waves to it a period at a time (each write waits for room), and closes it
+// again when nothing has sounded for a while, so a program that only waits
+// for a key costs no audio wake-ups. It is the only thread the speaker
+// starts; the terminal and the window share it. Without the library or a
+// device the speaker stays silent and nothing else changes.
 #pragma once
 
 #include <cstdint>
@@ -20,18 +22,6 @@ namespace zwerpel::speaker {
 // full once it is ready, a little late; only those long past are dropped.
 // Never blocks on the sound system.
 void play(const Tone& tone, std::int64_t end_monotonic_ns);
-
-// For a platform that runs SDL itself (the window): it starts SDL's audio
-// on its own thread before the first tone and ends SDL after shutdown(), so
-// SDL's subsystems are started from one thread; the speaker then only opens
-// and closes devices. Call before the first play.
-void use_host_audio();
-
-// For that platform: whether it may stop SDL's audio now (Unused: no device
-// open, none opening or closing, no tone waiting; it starts the audio again
-// before the next tone), or for good (Unavailable: no device to be had).
-enum class HostAudio { InUse, Unused, Unavailable };
-HostAudio host_audio();
 
 // Stops and resumes the sound where it was (suspension, a terminal too small).
 void set_paused(bool paused);
