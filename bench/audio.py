@@ -1,8 +1,10 @@
-"""Measures tones in a recording made by SDL's disk audio driver: raw signed
-16-bit little-endian samples, interleaved when there is more than one
-channel. The speaker's square wave sits at +A or -A while a tone sounds and
-at 0 in silence."""
+"""Measures tones in a recording of the speaker: raw signed 16-bit
+little-endian samples, interleaved when there is more than one channel. The
+speaker's square wave sits at +A or -A while a tone sounds and at 0 in
+silence. Also writes the libasound configurations the benchmark's sessions
+run with."""
 import array
+import os
 import sys
 
 TIMER_CLOCK_HZ = 1193182
@@ -18,6 +20,22 @@ def tone_seconds(ticks):
     least one unit."""
     units = max(1, round(ticks * 32))
     return units / 32 / TICKS_PER_SECOND
+
+
+def alsa_config(folder, kind, recording=None):
+    """Writes a libasound configuration into `folder` and returns its path,
+    for ALSA_CONFIG_PATH: "null" gives a default device that takes every
+    sample and plays nothing (ALSA's null plugin, which never waits), "file"
+    one that also writes the samples to `recording`, "none" no device."""
+    path = os.path.join(folder, "asound-%s.conf" % kind)
+    text = {
+        "null": "pcm.!default { type null }\n",
+        "file": 'pcm.!default { type file slave.pcm { type null } file "%s" format "raw" }\n' % recording,
+        "none": "# no devices\n",
+    }[kind]
+    with open(path, "w") as f:
+        f.write(text)
+    return path
 
 
 def load(path, channels=1):

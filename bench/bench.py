@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The benchmark table of ZWERPEL: the real program in a pseudo-terminal of
-the benchmark's own at 80x25, its audio through SDL's disk driver, and the
-headless simulation speed from Google Benchmark.
+the benchmark's own at 80x25, its audio through a libasound configuration of
+the benchmark's own (a null device, a device that writes a file, or none),
+and the headless simulation speed from Google Benchmark.
 
 Usage: bench.py BUILD_DIR [--sim-json FILE] [--quick]
 """
@@ -71,16 +72,23 @@ def fmt(v):
 
 
 def environment(kind, home, disk_file=None):
-    # The game works in `home`, with or without a table there.
+    # The game works in `home`, with or without a table there. Its sound
+    # device: "dummy" takes the samples and plays nothing, "none" is no
+    # device, "disk" writes the samples to disk_file. (The SDL variables say
+    # the same to a build that still plays its tones through SDL, so one
+    # harness measures before and after.)
     env = {"PATH": "/usr/bin:/bin", "HOME": home, "TERM": "xterm-256color", "LANG": "C.UTF-8",
            "ZWERPEL_DATA_DIR": home}
     if kind == "dummy":
         env["SDL_AUDIODRIVER"] = "dummy"
+        env["ALSA_CONFIG_PATH"] = audio.alsa_config(home, "null")
     elif kind == "none":
         env["SDL_AUDIODRIVER"] = "no-such-driver"
+        env["ALSA_CONFIG_PATH"] = audio.alsa_config(home, "none")
     elif kind == "disk":
         env["SDL_AUDIODRIVER"] = "disk"
         env["SDL_DISKAUDIOFILE"] = disk_file
+        env["ALSA_CONFIG_PATH"] = audio.alsa_config(home, "file", disk_file)
     return env
 
 
@@ -96,6 +104,22 @@ def rank6_score(path):
         data = f.read()
     rec = data[95:114]
     return int.from_bytes(rec[15:19].ljust(4, b"\0"), "little", signed=True) if len(rec) >= 15 else 0
+
+
+def cpu_with_tones(p, seconds, every=0.25):
+    """CPU of all threads over `seconds` while a wrong key sounds a tone every
+    `every` seconds, so the sound device plays throughout; also the number
+    of threads meanwhile."""
+    c0, t0, by0 = p.cpu_ns(), now_ns(), p.cpu_by_thread()
+    threads = 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        p.key("x")
+        p.pump(every)
+        threads = max(threads, p.threads())
+    c1, t1, by1 = p.cpu_ns(), now_ns(), p.cpu_by_thread()
+    per = {k: 100.0 * (v - by0.get(k, 0)) / (t1 - t0) for k, v in by1.items()}
+    return {"cpu": 100.0 * (c1 - c0) / (t1 - t0), "seconds": (t1 - t0) / 1e9, "threads": per, "count": threads}
 
 
 def wait_for(p, predicate, seconds, what, log):
@@ -275,11 +299,15 @@ def session_with_table(exe, rules, quick, log):
     p = Proc([exe], d, environment("dummy", d))
     try:
         if wait_for(p, S.title_complete, 5, "the title", log):
+            p.pump(0.3)
+            r["hwm_before_tone_kb"] = p.sample_memory()
             # A wrong key: its tone opens the sound device, whose thread then
             # runs in every state measured after it.
             p.key("x")
             p.pump(0.7)
             r["title"] = p.measure_cpu(secs)
+            # Tones all the time: one wrong key every quarter of a second.
+            r["tones"] = cpu_with_tones(p, secs)
         p.key(" ")
         if wait_for(p, S.menu, 3, "the main menu", log):
             p.pump(0.5)
@@ -383,6 +411,7 @@ def session_without_table(exe, quick, log):
 # ---- tones ------------------------------------------------------------------------
 
 def record(argv, seconds, keys_plan, log, what):
+    """The samples `argv` plays on a sound device that writes them to a file."""
     d = workdir(True)
     raw = os.path.join(d, "audio.raw")
     p = Proc(argv, d, environment("disk", d, raw))
@@ -394,7 +423,7 @@ def record(argv, seconds, keys_plan, log, what):
         p.kill()
         shutil.rmtree(d, ignore_errors=True)
     if data is None:
-        log.append("%s: no disk audio file was written" % what)
+        log.append("%s: no recording was written" % what)
     return data
 
 
@@ -416,7 +445,7 @@ def tone_rows(table, samples, rate, log):
         err = abs(got - want) / want * 100 if got else 100.0
         if ticks == 5:
             table.add("tone pitch %d Hz" % f, "%.2f" % got if got else None, "Hz",
-                      "zero crossings, 5-tick tone, disk driver", "%.2f +-0.5%%" % want, err <= 0.5)
+                      "zero crossings, 5-tick tone, file device", "%.2f +-0.5%%" % want, err <= 0.5)
         worst_pitch = max(worst_pitch, err if ticks == 5 else 0)
         derr = abs(dur - want_dur) * 1000
         worst_dur = max(worst_dur, derr)
@@ -481,12 +510,30 @@ def real_tone_rows(table, runs):
     length_row("zwerpel: tone sounding at exit", 2, 1, "wrong key + Esc on the title")
 
 
+def tone_player_cpu(player):
+    """CPU of all the tone player's threads over the first 4 s of its run
+    (tones, and the pauses between them with the device open), null device."""
+    d = workdir(False)
+    p = Proc([player], d, environment("dummy", d))
+    try:
+        m = p.measure_cpu(4.0)
+        p.wait_exit(10)
+    finally:
+        p.kill()
+        shutil.rmtree(d, ignore_errors=True)
+    return m
+
+
 def tones(build, table, log, rate):
     player = os.path.join(build, "bench", "tone_player")
     if os.path.exists(player):
         samples = record([player], 15, lambda p: None, log, "tone player")
         if samples is not None:
             tone_rows(table, samples, rate, log)
+        m = tone_player_cpu(player)
+        table.add("reference: tone player, CPU all threads", m["cpu"], "% core",
+                  "schedstat first %.0f s (5 ticks x 3, 0.2 tick x 3, 5 queued), null device; %s"
+                  % (m["seconds"], split(m)), "-", None)
     exe = os.path.join(build, "zwerpel")
 
     def keys(p):
@@ -553,25 +600,34 @@ def main():
     quiet_run = session_without_table(exe, args.quick, log) if want("nosound") else {}
 
     if want("main"):
-        cpu_row(table, "title (animated)", main_run.get("title"), 0.5, "dummy audio")
-        cpu_row(table, "main menu (animated)", main_run.get("menu"), 0.5, "dummy audio")
+        cpu_row(table, "title (animated)", main_run.get("title"), 0.5, "null audio device")
+        t = main_run.get("tones")
+        if t:
+            table.add("CPU while tones play, all threads", t["cpu"], "% core",
+                      "schedstat %.0f s, title, a 1-tick tone every 0.25 s, null device; %s" % (t["seconds"], split(t)),
+                      "<= 0.113%", t["cpu"] <= 0.113)
+            table.add("threads while tones play", t["count"], "", "/proc/PID/task, most seen", "<= 2",
+                      t["count"] <= 2)
+        else:
+            cpu_row(table, "while tones play, all threads", None, 0.113, "")
+        cpu_row(table, "main menu (animated)", main_run.get("menu"), 0.5, "null audio device")
     if want("nosound"):
         cpu_row(table, "main menu, no sound device", quiet_run.get("menu"), 0.5, "no audio")
     if want("main"):
-        cpu_row(table, "instructions", main_run.get("instructions"), 0.1, "dummy audio")
-        cpu_row(table, "high-score table (animated)", main_run.get("table"), 0.5, "dummy audio")
+        cpu_row(table, "instructions", main_run.get("instructions"), 0.1, "null audio device")
+        cpu_row(table, "high-score table (animated)", main_run.get("table"), 0.5, "null audio device")
     if want("nosound"):
         cpu_row(table, "file-error box", quiet_run.get("file_error"), 0.1, "no audio")
     if want("main"):
         g = main_run.get("game")
         if g:
             table.add("CPU: running game", g["cpu"], "% core",
-                      "schedstat ticks 20-200 (%.0f s), dummy audio; %s" % (g["seconds"], split(g)),
+                      "schedstat ticks 20-200 (%.0f s), null audio device; %s" % (g["seconds"], split(g)),
                       "<= 0.5%", g["cpu"] <= 0.5)
         else:
             cpu_row(table, "running game", None, 0.5, "")
-        cpu_row(table, "'Druk op een toets' prompt", main_run.get("prompt"), 0.1, "dummy audio")
-        cpu_row(table, "name editor", main_run.get("editor"), 0.1, "dummy audio")
+        cpu_row(table, "'Druk op een toets' prompt", main_run.get("prompt"), 0.1, "null audio device")
+        cpu_row(table, "name editor", main_run.get("editor"), 0.1, "null audio device")
 
         tf = main_run.get("ticks")
         if tf:
@@ -606,10 +662,15 @@ def main():
             table.add("output in the main menu", rate, "B/s", "pty bytes over %.1f s" % m["seconds"],
                       "<= 2048", rate <= 2048)
     if want("main") or want("nosound"):
-        for label, run in (("sound device", main_run), ("no sound device", quiet_run)):
+        if main_run.get("hwm_before_tone_kb"):
+            mb = main_run["hwm_before_tone_kb"] / 1024
+            table.add("RSS before the first tone", mb, "MB", "VmHWM, title drawn, no tone yet", "<= 4.03 MB",
+                      mb <= 4.03)
+        for label, run, limit in (("after a game with tones", main_run, 5.7), ("no sound device", quiet_run, 8)):
             if run.get("hwm_kb"):
                 mb = run["hwm_kb"] / 1024
-                table.add("peak RSS (%s)" % label, mb, "MB", "VmHWM, title-menu-game-exit", "<= 8 MB", mb <= 8)
+                table.add("peak RSS (%s)" % label, mb, "MB", "VmHWM, title-menu-game-exit",
+                          "<= %g MB" % limit, mb <= limit)
 
     if args.sim_json and os.path.exists(args.sim_json):
         with open(args.sim_json) as f:

@@ -3,8 +3,9 @@
 // tick, each alone with silence around it; then the five falling tones of a
 // lost turn, queued back to back. A first tone of 1000 Hz comes before
 // them: the speaker opens its device at the first tone, and the figures are
-// for a speaker that is running. bench.py records the speaker with SDL's
-// disk audio driver and measures pitch, length and gaps.
+// for a speaker that is running. bench.py records the speaker on a sound
+// device that writes a file, measures pitch, length and gaps, and measures
+// the CPU of the player's threads on a null device.
 #include <utility>
 
 #include "console/platform.hpp"

@@ -9,7 +9,7 @@
 #   install-deps.sh bench   + the benchmark tools
 # As root it runs apt-get; otherwise it prints the command to run as root.
 set -eu
-build="g++ cmake make pkg-config libncurses-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
+build="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
 deb="build-essential dpkg-dev debhelper"
 web="emscripten nodejs console-data"
 test="$deb lintian devscripts appstream $web chromium libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick openbox x11-utils"

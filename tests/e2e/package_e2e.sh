@@ -35,10 +35,10 @@ else
 fi
 depends=$(field Depends)
 if grep -q "libncursesw6" <<<"$depends" && grep -q "libc6" <<<"$depends" && ! grep -qi "sdl" <<<"$depends" \
-    && [ "$(field Recommends)" = "console-data, libsdl2-2.0-0" ]; then
+    && [ "$(field Recommends)" = "console-data, libasound2, libsdl2-2.0-0" ]; then
     pass "Depends from the linked libraries ($depends), SDL2 and the console font recommended"
 else
-    fail "Depends from the linked libraries, SDL2 and the console font recommended" "Depends: $depends; Recommends: $(field Recommends)"
+    fail "Depends from the linked libraries; ALSA, SDL2 and the console font recommended" "Depends: $depends; Recommends: $(field Recommends)"
 fi
 dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/contents"
 missing=""

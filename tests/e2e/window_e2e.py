@@ -518,6 +518,17 @@ def sdl_mapped(pid):
     return mapped(pid, "libSDL2")
 
 
+def alsa_recording(name):
+    """A libasound configuration of the test's own whose default device writes
+    the raw samples it plays to a file (and otherwise takes them as ALSA's
+    null device does); returns the configuration's and the file's paths."""
+    config = os.path.join(WORK, name + ".asoundrc")
+    recording = os.path.join(WORK, name + ".raw")
+    with open(config, "w") as f:
+        f.write('pcm.!default { type file slave.pcm { type null } file "%s" format "raw" }\n' % recording)
+    return config, recording
+
+
 def wait_until(condition, limit):
     end = time.monotonic() + limit
     while time.monotonic() < end:
@@ -528,12 +539,12 @@ def wait_until(condition, limit):
 
 
 def sounds():
-    print("sound: SDL's audio in the window, SDL unloaded in a terminal until the first tone")
-    # The window: a wrong key on the title sounds a tone, which SDL's disk
-    # driver writes to a file.
+    print("sound: libasound in the window and in a terminal, SDL never loaded in a terminal")
+    # The window: a wrong key on the title sounds a tone, which the test's
+    # own sound device writes to a file.
     session = new_session(scores_folder("sound"))
-    recording = os.path.join(WORK, "sound.raw")
-    session.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
+    config, recording = alsa_recording("window-sound")
+    session.env.update(ALSA_CONFIG_PATH=config)
     try:
         if started(session, "sound: the window opens") and session.wait_for("sound: title", title_shown):
             session.keys("x")
@@ -549,11 +560,13 @@ def sounds():
     finally:
         session.stop()
 
-    # The terminal: the title plays no tone, so SDL is not loaded; a wrong key
-    # sounds one and loads it.
+    # The terminal: the title plays no tone, so no sound library is loaded; a
+    # wrong key sounds one, which loads libasound and reaches the device, and
+    # SDL stays out of the process.
     import pty
     folder = scores_folder("terminal")
-    env = dict(sanitizer_env(), TERM="xterm-256color", LANG="C.UTF-8", HOME=WORK, SDL_AUDIODRIVER="dummy")
+    config, recording = alsa_recording("terminal-sound")
+    env = dict(sanitizer_env(), TERM="xterm-256color", LANG="C.UTF-8", HOME=WORK, ALSA_CONFIG_PATH=config)
     pid, fd = pty.fork()
     if pid == 0:
         import fcntl
@@ -581,18 +594,27 @@ def sounds():
             read_for(0.1)
             # The title's prompt, the last text it draws before it waits.
             shown = b"spatiebalk" in output
-        if shown and not sdl_mapped(pid):
-            ok("terminal: SDL is not loaded while the title shows")
+        if shown and not mapped(pid, "libasound") and not mapped(pid, "libSDL2"):
+            ok("terminal: no sound library is loaded while the title shows")
         else:
-            fail("terminal: SDL is not loaded while the title shows", "title shown: %s" % shown)
+            fail("terminal: no sound library is loaded while the title shows", "title shown: %s" % shown)
         # zlib reads the window's font and nothing else.
         report(shown and not mapped(pid, "libz.so"), "terminal: zlib is not loaded while the title shows",
                "title shown: %s" % shown)
         os.write(fd, b"x")
-        if wait_until(lambda: (read_for(0.05), sdl_mapped(pid))[1], 10):
-            ok("terminal: the first tone loads SDL")
+
+        def heard():
+            read_for(0.05)
+            return os.path.exists(recording) and any(open(recording, "rb").read())
+        if wait_until(heard, 10):
+            ok("terminal: the first tone reaches the audio device")
         else:
-            fail("terminal: the first tone loads SDL")
+            fail("terminal: the first tone reaches the audio device")
+        if mapped(pid, "libasound") and not mapped(pid, "libSDL2"):
+            ok("terminal: the tone loaded libasound, and SDL is still not loaded")
+        else:
+            fail("terminal: the tone loaded libasound, and SDL is still not loaded",
+                 "libasound %s, libSDL2 %s" % (mapped(pid, "libasound"), mapped(pid, "libSDL2")))
         report(not mapped(pid, "libz.so"), "terminal: zlib is not loaded after the first tone either")
     finally:
         os.kill(pid, signal.SIGKILL)

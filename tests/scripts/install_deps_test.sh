@@ -41,7 +41,7 @@ run() {
     status=$?
 }
 
-build_set="g++ cmake make pkg-config libncurses-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
+build_set="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
 run "" "$WORK/bin" build
 command=$(sed -n "s/^Install them as root with: su -c '\(.*\)'$/\1/p" "$WORK/err")
 if [ "$status" = 1 ] && [ "$command" = "apt-get update && apt-get install -y --no-install-recommends $build_set" ] \

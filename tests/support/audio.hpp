@@ -5,7 +5,7 @@
 
 namespace zwerpel::testing {
 
-// The rate the speaker asks for (and SDL's disk driver gives).
+// The rate the speaker asks for (and the test devices give).
 inline constexpr int kSampleRate = 48000;
 
 // Samples in `ns` nanoseconds at kSampleRate, rounded to the nearest.

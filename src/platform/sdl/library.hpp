@@ -1,8 +1,7 @@
 // SDL2, loaded when first needed rather than linked.
 //
-// The terminal loads it at the first tone, so a game that never sounds never
-// maps the library and the ~50 it pulls in; the window loads it when it
-// opens. Both use the one table below, so the library is loaded once.
+// Only the window loads it, when it opens: a game in a terminal never maps
+// the library and the ~50 it pulls in (its tones go through libasound).
 #pragma once
 
 #include <SDL.h>
@@ -17,11 +16,6 @@ struct Library {
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
     decltype(&SDL_Quit) Quit = nullptr;
-    decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;  // newer SDL only; may stay null
-    // Audio
-    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
-    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
-    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
     // Video and events
     decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
     decltype(&SDL_CreateWindow) CreateWindow = nullptr;
@@ -49,18 +43,5 @@ struct Library {
 // silenced meanwhile: the sound libraries it loads may print to it, and in
 // a terminal stderr is the game's screen.
 const Library* library();
-
-// Sends stderr to /dev/null while it lives: the sound libraries report a
-// missing device there.
-class QuietStderr {
-public:
-    QuietStderr();
-    ~QuietStderr();
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 }  // namespace zwerpel::sdl

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/terminal/clock.hpp"
+#include "platform/speaker/clock.hpp"
 #include "platform/terminal/events.hpp"
 #include "platform/terminal/output.hpp"
 #include "platform/terminal/terminal_setup.hpp"

@@ -7,12 +7,12 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/terminal/clock.hpp"
+#include "platform/speaker/clock.hpp"
+#include "platform/speaker/speaker.hpp"
 #include "platform/terminal/display.hpp"
 #include "platform/terminal/key_input.hpp"
 #include "platform/terminal/output.hpp"
 #include "platform/terminal/signals.hpp"
-#include "platform/terminal/speaker.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
 namespace zwerpel::terminal::events {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/terminal/clock.hpp"
+#include "platform/speaker/clock.hpp"
 #include "platform/terminal/signals.hpp"
 
 namespace zwerpel::terminal::output {

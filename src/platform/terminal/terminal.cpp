@@ -10,13 +10,13 @@
 #include <cstdlib>
 
 #include "console/platform.hpp"
-#include "platform/terminal/clock.hpp"
+#include "platform/speaker/clock.hpp"
+#include "platform/speaker/speaker.hpp"
 #include "platform/terminal/display.hpp"
 #include "platform/terminal/events.hpp"
 #include "platform/terminal/key_input.hpp"
 #include "platform/terminal/output.hpp"
 #include "platform/terminal/signals.hpp"
-#include "platform/terminal/speaker.hpp"
 #include "platform/terminal/terminal_setup.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
@@ -24,13 +24,11 @@ namespace zwerpel {
 
 namespace {
 
-namespace clock = terminal::clock;
 namespace display = terminal::display;
 namespace events = terminal::events;
 namespace keys = terminal::keys;
 namespace output = terminal::output;
 namespace signals = terminal::signals;
-namespace speaker = terminal::speaker;
 namespace tty = terminal::tty;
 
 // How long start-up waits for the terminal to act on the resize request.

@@ -1,6 +1,6 @@
 // Drawing the picture on the window's surface: only the changed cells'
 // areas, cut to the window, which may be smaller than the picture.
-#include "platform/terminal/clock.hpp"
+#include "platform/speaker/clock.hpp"
 #include "platform/window/state.hpp"
 
 namespace zwerpel::window {
@@ -36,7 +36,7 @@ void draw() {
     const bool fresh = Win.surface == nullptr;
     SDL_Surface* s = surface();
     if (s == nullptr) return;
-    const std::int64_t now = terminal::clock::monotonic_ns();
+    const std::int64_t now = clock::monotonic_ns();
     const std::vector<render::Rect> changed =
         Win.picture->update(Win.model, render::blink_on_at(now), render::cursor_on_at(now));
     if (fresh) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sdl/library.hpp"
+#include "platform/speaker/quiet_stderr.hpp"
 #include "platform/window/scaling.hpp"
 #include "platform/window/state.hpp"
 #include "platform/window/window.hpp"
@@ -76,7 +77,7 @@ bool start(std::string* error) {
     {
         // The drivers SDL tries print their own complaints (a Wayland one
         // about XDG_RUNTIME_DIR); the one line below says what matters.
-        sdl::QuietStderr quiet;
+        speaker::QuietStderr quiet;
         opened = Win.sdl->InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
     if (!opened) {

@@ -27,9 +27,6 @@ struct WindowState {
     bool presented = false;
     bool phase_matters = false;  // a blinking cell or the cursor is shown
     std::deque<KeyString> keys;
-    bool audio_started = false;
-    bool audio_failed = false;
-    std::int64_t last_tone_end = 0;  // monotonic
     bool closing = false;        // a close was requested; later ones change nothing
     bool close_pending = false;  // ... and the console has not taken it yet
 };

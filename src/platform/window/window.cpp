@@ -7,16 +7,13 @@
 
 #include "console/screen.hpp"
 #include "platform/sdl/library.hpp"
-#include "platform/terminal/clock.hpp"
-#include "platform/terminal/speaker.hpp"
+#include "platform/speaker/clock.hpp"
+#include "platform/speaker/speaker.hpp"
 #include "platform/window/keys.hpp"
 #include "platform/window/state.hpp"
 #include "render/picture.hpp"
 
 namespace zwerpel {
-
-namespace clock = terminal::clock;
-namespace speaker = terminal::speaker;
 
 namespace window {
 WindowState Win;
@@ -79,37 +76,15 @@ void take_events() {
     while (Win.sdl->PollEvent(&event)) handle(event);
 }
 
-// SDL's audio keeps threads that wake up by themselves (ALSA's device watch,
-// ten times a second); once the speaker has closed its device, which it does
-// two seconds after the last sound, the audio is stopped until the next tone.
-constexpr std::int64_t kAudioCheckNs = 500'000'000;
-constexpr std::int64_t kSpeakerIdleNs = 2'600'000'000;
-
-void stop_idle_audio() {
-    if (!Win.audio_started) return;
-    const speaker::HostAudio state = speaker::host_audio();
-    if (state == speaker::HostAudio::InUse) return;
-    sdl::QuietStderr quiet;
-    Win.sdl->QuitSubSystem(SDL_INIT_AUDIO);
-    Win.audio_started = false;
-    Win.audio_failed = state == speaker::HostAudio::Unavailable;
-}
-
-// When to look again whether the audio can be stopped; -1 when it is not running.
-std::int64_t audio_check_at(std::int64_t now) {
-    if (!Win.audio_started) return -1;
-    return std::max(Win.last_tone_end + kSpeakerIdleNs, now + kAudioCheckNs);
-}
-
 // Waits for the next event, at most until `until` on the monotonic clock
 // (-1: no limit) and no longer than to the next blink change while the
 // screen shows something that blinks; then handles what came and redraws.
 void wait_events(std::int64_t until) {
-    stop_idle_audio();
     std::int64_t wake = until;
     const std::int64_t now = clock::monotonic_ns();
-    for (const std::int64_t also : {Win.phase_matters ? render::next_phase_change(now) : -1, audio_check_at(now)}) {
-        if (also >= 0) wake = wake < 0 ? also : std::min(wake, also);
+    if (Win.phase_matters) {
+        const std::int64_t blink = render::next_phase_change(now);
+        wake = wake < 0 ? blink : std::min(wake, blink);
     }
     if (wake >= 0 && wake - now < kNsPerMs) {
         // SDL waits in whole milliseconds; sleep the last part exactly.
@@ -164,28 +139,9 @@ void sleep_until(std::int64_t deadline_ns) {
     while (clock::now_ns() < deadline_ns && !Win.close_pending) wait_events(clock::monotonic_at(deadline_ns));
 }
 
-// SDL's audio is started here, on the thread that runs the window, at the
-// first tone (and again at the first after it was stopped): the window's
-// first frame does not wait for the sound system.
-void start_audio() {
-    // The first tone may come before the first wait: show the screen first.
-    if (!Win.presented) present(Screen);
-    sdl::QuietStderr quiet;
-    Win.sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ZWERPEL");
-    if (Win.sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Win.audio_failed = true;
-        return;
-    }
-    speaker::use_host_audio();
-    Win.audio_started = true;
-}
-
-void play_tone(const Tone& tone) {
-    if (!Win.audio_started && !Win.audio_failed) start_audio();
-    if (!Win.audio_started) return;
-    Win.last_tone_end = clock::monotonic_at(tone.start_ns + tone.duration_ns);
-    speaker::play(tone, Win.last_tone_end);
-}
+// The speaker opens its device on its own thread: the window's frames never
+// wait for the sound system.
+void play_tone(const Tone& tone) { speaker::play(tone, clock::monotonic_at(tone.start_ns + tone.duration_ns)); }
 
 [[noreturn]] void exit_program(int status) {
     close_display();

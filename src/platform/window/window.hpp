@@ -1,6 +1,6 @@
 // The game in a window of its own: the screen as a VGA text screen shows it
 // (render/'s picture at a whole-number scale), keys from SDL's key and text
-// events, and the terminal's speaker sharing the one SDL.
+// events, and the speaker that the terminal uses too.
 #pragma once
 
 #include <string>

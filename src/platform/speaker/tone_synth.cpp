@@ -1,6 +1,6 @@
-#include "platform/terminal/tone_synth.hpp"
+#include "platform/speaker/tone_synth.hpp"
 
-namespace zwerpel::terminal {
+namespace zwerpel::speaker {
 
 ToneSynth::ToneSynth(int sample_rate, std::int16_t amplitude) : sample_rate_(sample_rate), amplitude_(amplitude) {}
 
@@ -51,4 +51,4 @@ void ToneSynth::render(std::int16_t* out, std::size_t count) {
     }
 }
 
-}  // namespace zwerpel::terminal
+}  // namespace zwerpel::speaker

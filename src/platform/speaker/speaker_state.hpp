@@ -4,8 +4,8 @@
 //
 // Every decision is a function of the times handed in (monotonic
 // nanoseconds), so the tests run it without a device. The speaker calls it
-// under its own lock, from the program's thread, its opener thread and the
-// audio callback.
+// under its own lock, from the program's thread and from its own thread,
+// which opens the device and writes the samples.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,9 @@
 #include <deque>
 #include <optional>
 
-#include "platform/terminal/tone_synth.hpp"
+#include "platform/speaker/tone_synth.hpp"
 
-namespace zwerpel::terminal {
+namespace zwerpel::speaker {
 
 class SpeakerState {
 public:
@@ -47,7 +47,7 @@ public:
     // No device will come for the waiting tones.
     void drop_waiting() { waiting_.clear(); }
 
-    // The audio callback: fills `out` and notes when the synth ran dry.
+    // The next samples for the device: fills `out` and notes when the synth ran dry.
     void render(std::int16_t* out, std::size_t count, std::int64_t now_ns);
 
     // When the open device may close: kIdleCloseNs after the synth ran dry.
@@ -82,4 +82,4 @@ private:
     std::int64_t paused_at_ = 0;
 };
 
-}  // namespace zwerpel::terminal
+}  // namespace zwerpel::speaker

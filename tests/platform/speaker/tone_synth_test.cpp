@@ -1,5 +1,5 @@
 // The speaker's square waves, rendered offline from a tone schedule.
-#include "platform/terminal/tone_synth.hpp"
+#include "platform/speaker/tone_synth.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "console/types.hpp"
 #include "support/audio.hpp"
 
-namespace zwerpel::terminal {
+namespace zwerpel::speaker {
 namespace {
 
 constexpr int kRate = testing::kSampleRate;
@@ -114,4 +114,4 @@ TEST(ToneSynth, AToneAfterSilenceStartsAtOnceAndClearStopsIt) {
 }
 
 }  // namespace
-}  // namespace zwerpel::terminal
+}  // namespace zwerpel::speaker

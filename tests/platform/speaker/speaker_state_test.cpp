@@ -1,7 +1,7 @@
 // The speaker's decisions without a device: which waiting tones still sound
 // once the device is ready, when an unused device closes, when the end of
 // the program may close it.
-#include "platform/terminal/speaker_state.hpp"
+#include "platform/speaker/speaker_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "console/types.hpp"
 #include "support/audio.hpp"
 
-namespace zwerpel::terminal {
+namespace zwerpel::speaker {
 namespace {
 
 constexpr int kRate = testing::kSampleRate;
@@ -220,4 +220,4 @@ TEST(SpeakerState, DrainedOnlyOnceTheLastToneHasGoneOutWithABufferAfterIt) {
 }
 
 }  // namespace
-}  // namespace zwerpel::terminal
+}  // namespace zwerpel::speaker

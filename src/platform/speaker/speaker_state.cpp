@@ -1,8 +1,8 @@
-#include "platform/terminal/speaker_state.hpp"
+#include "platform/speaker/speaker_state.hpp"
 
 #include <algorithm>
 
-namespace zwerpel::terminal {
+namespace zwerpel::speaker {
 
 void SpeakerState::add(double pitch_hz, std::int64_t duration_ns, std::int64_t end_ns) {
     if (!synth_) {
@@ -77,4 +77,4 @@ void SpeakerState::resume(std::int64_t now_ns) {
     if (quiet_since_) *quiet_since_ += held;
 }
 
-}  // namespace zwerpel::terminal
+}  // namespace zwerpel::speaker

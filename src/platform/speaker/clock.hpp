@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace zwerpel::terminal::clock {
+namespace zwerpel::clock {
 
 // The monotonic clock, in nanoseconds.
 std::int64_t monotonic_ns();
@@ -25,4 +25,4 @@ bool held();
 // is not held meanwhile.
 std::int64_t monotonic_at(std::int64_t program_ns);
 
-}  // namespace zwerpel::terminal::clock
+}  // namespace zwerpel::clock

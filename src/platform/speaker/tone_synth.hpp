@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace zwerpel::terminal {
+namespace zwerpel::speaker {
 
 class ToneSynth {
 public:
@@ -50,4 +50,4 @@ private:
     std::int64_t run_samples_ = 0; // samples rendered in this run
 };
 
-}  // namespace zwerpel::terminal
+}  // namespace zwerpel::speaker

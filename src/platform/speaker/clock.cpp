@@ -1,8 +1,8 @@
-#include "platform/terminal/clock.hpp"
+#include "platform/speaker/clock.hpp"
 
 #include <ctime>
 
-namespace zwerpel::terminal::clock {
+namespace zwerpel::clock {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::int64_t monotonic_at(std::int64_t program_ns) {
     return program_ns - start.since_midnight + start.monotonic + HeldTotal;
 }
 
-}  // namespace zwerpel::terminal::clock
+}  // namespace zwerpel::clock
