@@ -18,21 +18,23 @@ std::string describe(const Cell& cell) {
     return text;
 }
 
-// The cells in which two screens differ, at most `limit` of them, one a line.
-std::string cell_differences(const ScreenModel& expected, const ScreenModel& got, int limit = 12) {
+// The cells in which two screens differ, at most `limit` of them, one a line:
+// "expected X, got Y", or with `changes` "X -> Y".
+std::string cell_differences(const ScreenModel& expected, const ScreenModel& got, bool changes = false, int limit = 30) {
     std::ostringstream out;
     int count = 0;
     for (int row = 1; row <= kRows; ++row)
         for (int column = 1; column <= kColumns; ++column) {
             if (expected.at(row, column) == got.at(row, column)) continue;
             if (++count <= limit)
-                out << "  row " << row << ", column " << column << ": expected " << describe(expected.at(row, column))
-                    << ", got " << describe(got.at(row, column)) << "\n";
+                out << "  row " << row << ", column " << column << ": " << (changes ? "" : "expected ")
+                    << describe(expected.at(row, column)) << (changes ? " -> " : ", got ") << describe(got.at(row, column))
+                    << "\n";
         }
     if (count > limit) out << "  ... " << count << " cells in all\n";
     if (expected.row != got.row || expected.column != got.column || expected.cursor_visible != got.cursor_visible)
-        out << "  cursor: expected " << expected.row << "," << expected.column << (expected.cursor_visible ? " shown" : " hidden")
-            << ", got " << got.row << "," << got.column << (got.cursor_visible ? " shown" : " hidden") << "\n";
+        out << "  cursor: " << (changes ? "" : "expected ") << expected.row << "," << expected.column
+            << (expected.cursor_visible ? " shown" : " hidden") << (changes ? " -> " : ", got ") << got.row << "," << got.column << (got.cursor_visible ? " shown" : " hidden") << "\n";
     return out.str();
 }
 
@@ -79,8 +81,8 @@ std::string frame_difference(const SessionResult& expected, const SessionResult&
         << (i < expected.frames.size() ? frame_text(expected.frames[i]) : "no more frames") << "; got "
         << (i < got.frames.size() ? frame_text(got.frames[i]) : "no more frames") << "\n";
     if (i > 0 && i < got.frames.size() && i < screens.size())
-        if (const std::string changed = cell_differences(screens[i - 1], screens[i]); !changed.empty())
-            out << "at that frame this run changed, from the frame both showed before it:\n" << changed;
+        if (const std::string changed = cell_differences(screens[i - 1], screens[i], true); !changed.empty())
+            out << "cells this run changed at that frame, from the frame both showed before it:\n" << changed;
     out << kept_screen_differences(expected, got, screens, i);
     return out.str();
 }
