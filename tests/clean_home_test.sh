@@ -3,13 +3,15 @@
 # fresh empty folder (and no XDG_DATA_HOME or ZWERPEL_DATA_DIR), this runs the
 # program's starts that end in an error (no terminal, no display, a bad
 # option), its --help and --version, and the end-to-end scripts that start the
-# real program, and after each checks that the folder is still empty.
+# real program (the window's quick suite too, given its reader), and after each
+# checks that the folder is still empty.
 #
-#   tests/clean_home_test.sh path/to/zwerpel VERSION
+#   tests/clean_home_test.sh path/to/zwerpel VERSION [path/to/window_reader]
 set -u
 
 BIN=$(realpath "${1:?usage: clean_home_test.sh path/to/zwerpel VERSION}")
 VERSION=${2:?usage: clean_home_test.sh path/to/zwerpel VERSION}
+READER=${3:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 
 RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-clean-home.XXXXXX")
@@ -73,5 +75,16 @@ for script in startup_e2e.sh run_e2e.sh; do
     fi
     home_still_empty "e2e/$script"
 done
+
+if [ -n "$READER" ]; then
+    if python3 "$HERE/e2e/window_e2e.py" "$BIN" "$READER" "$(cd "$HERE/.." && pwd)" quick >"$RUN_DIR/window.log" 2>&1; then
+        echo "ok: e2e/window_e2e.py quick passes"
+    else
+        echo "FAIL: e2e/window_e2e.py quick fails with this HOME:"
+        grep -i fail "$RUN_DIR/window.log" | head -10 | sed 's/^/    /'
+        FAILED=1
+    fi
+    home_still_empty "e2e/window_e2e.py quick"
+fi
 
 exit "$FAILED"

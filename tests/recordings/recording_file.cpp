@@ -14,11 +14,13 @@ namespace zwerpel::testing {
 namespace {
 
 constexpr const char* kHeader =
-    "# A stored recording of the whole program under the headless platform's virtual clock:\n"
-    "# the inputs (the clock at start-up, ZWERPEL.HS, keys at clock ticks from the start; 'after'\n"
-    "# keys count from the end of the game, 'play' keys were found by steering the snake) and what\n"
-    "# the session did (every frame that showed or sounded something new: tick:digest~Hz/units,\n"
-    "# and whole screens every 500 frames). The recordings test replays it and names the first\n"
+    "# A stored recording of the whole program under the headless platform's virtual clock.\n"
+    "# Inputs: the clock tick at start-up, ZWERPEL.HS (hex, or none), keys at clock ticks from\n"
+    "# the start ('after' keys count from the end of the game, 'play' keys were found by\n"
+    "# steering the snake; a text is typed one key per character). What the session did:\n"
+    "# every frame that showed or sounded something new (tick:digest~Hz/units of its tones),\n"
+    "# and whole screens (every 1000th frame and the last frame of each screen, as the rows\n"
+    "# changed since the screen before). The recordings test replays it and names the first\n"
     "# tick and the cells that differ. After a change of behaviour that is meant, rewrite all\n"
     "# recordings with\n"
     "#     cmake --build build-test --target refresh_recordings\n"
@@ -53,13 +55,21 @@ std::optional<std::string> glyph_row(const ScreenModel& screen, int row) {
     return text;
 }
 
+// A row's colours: a run of cells alike as "FB" or "FB*count" (F the
+// foreground, B the background plus 8 when blinking, in hex), runs joined by ','.
 std::string attribute_row(const ScreenModel& screen, int row) {
     std::string out;
-    char pair[3];
-    for (int column = 1; column <= kColumns; ++column) {
+    char run[16];
+    for (int column = 1; column <= kColumns;) {
         const Cell& cell = screen.at(row, column);
-        std::snprintf(pair, sizeof pair, "%x%x", cell.fg & 15, (cell.bg & 7) | (cell.blink ? 8 : 0));
-        out += pair;
+        int count = 1;
+        while (column + count <= kColumns && screen.at(row, column + count).fg == cell.fg &&
+               screen.at(row, column + count).bg == cell.bg && screen.at(row, column + count).blink == cell.blink)
+            ++count;
+        std::snprintf(run, sizeof run, count > 1 ? "%x%x*%d" : "%x%x", cell.fg & 15, (cell.bg & 7) | (cell.blink ? 8 : 0),
+                      count);
+        out += (out.empty() ? "" : ",") + std::string(run);
+        column += count;
     }
     return out;
 }
@@ -88,22 +98,30 @@ void write_frames(std::ostream& out, const std::vector<RecordedFrame>& frames) {
     }
 }
 
+void read_attribute_row(ScreenModel& screen, int row, const std::string& text) {
+    std::istringstream runs(text);
+    int column = 1;
+    for (std::string run; std::getline(runs, run, ',');) {
+        if (run.size() < 2) throw std::runtime_error("not a colour run: " + run);
+        const int fg = std::stoi(run.substr(0, 1), nullptr, 16), rest = std::stoi(run.substr(1, 1), nullptr, 16);
+        const int count = run.size() > 3 && run[2] == '*' ? std::stoi(run.substr(3)) : 1;
+        for (int i = 0; i < count && column <= kColumns; ++i, ++column) {
+            Cell& cell = screen.at(row, column);
+            cell.fg = static_cast<std::uint8_t>(fg);
+            cell.bg = static_cast<std::uint8_t>(rest & 7);
+            cell.blink = (rest & 8) != 0;
+        }
+    }
+    if (column != kColumns + 1) throw std::runtime_error("colours for " + std::to_string(column - 1) + " cells");
+}
+
 void read_screen_row(ScreenModel& screen, char kind, int row, const std::string& text) {
     if (row < 1 || row > kRows) throw std::runtime_error("no screen row " + std::to_string(row));
+    if (kind == 'a') return read_attribute_row(screen, row, text);
     const std::string codes = kind == 'g' ? cp437(text) : unhex(text);
-    if (kind != 'a' && codes.size() != kColumns) throw std::runtime_error("a screen row of " + std::to_string(codes.size()));
-    for (int column = 1; column <= kColumns; ++column) {
-        Cell& cell = screen.at(row, column);
-        if (kind != 'a') {
-            cell.code = static_cast<std::uint8_t>(codes[column - 1]);
-            continue;
-        }
-        const int fg = std::stoi(text.substr(2 * (column - 1), 1), nullptr, 16);
-        const int rest = std::stoi(text.substr(2 * (column - 1) + 1, 1), nullptr, 16);
-        cell.fg = static_cast<std::uint8_t>(fg);
-        cell.bg = static_cast<std::uint8_t>(rest & 7);
-        cell.blink = (rest & 8) != 0;
-    }
+    if (codes.size() != kColumns) throw std::runtime_error("a screen row of " + std::to_string(codes.size()));
+    for (int column = 1; column <= kColumns; ++column)
+        screen.at(row, column).code = static_cast<std::uint8_t>(codes[column - 1]);
 }
 
 void read_frame(SessionResult& result, const std::string& word) {

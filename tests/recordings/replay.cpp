@@ -56,21 +56,34 @@ public:
     void on_present(const ScreenModel& screen) {
         const std::vector<Tone>& tones = headless::tones();
         if (!result_.frames.empty() && same_screen(screen, last_) && tones.size() == tones_seen_) return;
+        // The last frame of a screen that gives way to another one is kept.
+        if (!result_.frames.empty() && changed_cells(last_, screen) >= kScreenChange) keep_last();
         result_.frames.push_back({tick_at(headless::now()) - start_tick_, frame_digest(screen, tones, tones_seen_),
                                   tone_text(tones, tones_seen_)});
         tones_seen_ = tones.size();
         last_ = screen;
         if (screens_ != nullptr) screens_->push_back(screen);
-        if ((result_.frames.size() - 1) % kCheckpointEvery == 0) keep();
+        if ((result_.frames.size() - 1) % kCheckpointEvery == 0) keep_last();
     }
 
-    // The last frame is kept too, unless it already is.
-    void finish() {
-        if (!result_.frames.empty() && result_.checkpoints.back().frame != result_.frames.size() - 1) keep();
-    }
+    // The last frame is kept too.
+    void finish() { keep_last(); }
 
 private:
-    void keep() { result_.checkpoints.push_back({result_.frames.size() - 1, last_}); }
+    static constexpr int kScreenChange = 1000;  // cells
+
+    static int changed_cells(const ScreenModel& a, const ScreenModel& b) {
+        int count = 0;
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) count += !(a.cells[row][column] == b.cells[row][column]);
+        return count;
+    }
+
+    void keep_last() {
+        if (result_.frames.empty()) return;
+        if (!result_.checkpoints.empty() && result_.checkpoints.back().frame == result_.frames.size() - 1) return;
+        result_.checkpoints.push_back({result_.frames.size() - 1, last_});
+    }
 
     std::int64_t start_tick_;
     SessionResult& result_;

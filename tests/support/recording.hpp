@@ -47,12 +47,12 @@ struct SessionResult {
     std::string end;                        // "status 0", "out of keys", ...
     std::int64_t end_tick = 0;
     std::vector<RecordedFrame> frames;
-    std::vector<Checkpoint> checkpoints;    // every kCheckpointEvery frames and the last
+    std::vector<Checkpoint> checkpoints;    // every kCheckpointEvery-th frame, the last of each screen, the last
     std::optional<std::string> file;        // ZWERPEL.HS at the end, if there is one
     int bonus_boards = 0;                   // boards cleared in the game(s)
 };
 
-inline constexpr std::size_t kCheckpointEvery = 500;
+inline constexpr std::size_t kCheckpointEvery = 1000;
 
 struct Recording {
     std::string title;                      // one line that says what the session shows
