@@ -135,14 +135,20 @@ void read_frame(SessionResult& result, const std::string& word) {
     result.frames.push_back(frame);
 }
 
-// One line of the file into `recording`; `screen` is the kept screen being read.
-void read_line(Recording& recording, const std::string& line, ScreenModel& screen) {
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    std::string rest;
-    std::getline(in >> std::ws, rest);
-    SessionResult& expected = recording.expected;
+ScriptedKey read_key(const std::string& word, const std::string& rest) {
+    ScriptedKey key;
+    key.when = word == "key" ? ScriptedKey::When::At : word == "after" ? ScriptedKey::When::AfterGame
+                                                                     : ScriptedKey::When::Played;
+    const std::size_t space = rest.find(' ');
+    key.tick = std::stoll(rest.substr(0, space));
+    const auto text = unquote_key(space == std::string::npos ? "" : rest.substr(space + 1));
+    if (!text) throw std::runtime_error("not a key");
+    key.key = *text;
+    return key;
+}
+
+// An input line into `recording`; false when `word` names no input.
+bool read_input(Recording& recording, const std::string& word, const std::string& rest) {
     if (word == "title") {
         recording.title = rest;
     } else if (word == "start") {
@@ -152,16 +158,35 @@ void read_line(Recording& recording, const std::string& line, ScreenModel& scree
     } else if (word == "steer") {
         recording.steer_boards = std::stoi(rest);
     } else if (word == "key" || word == "after" || word == "play") {
-        ScriptedKey key;
-        key.when = word == "key" ? ScriptedKey::When::At : word == "after" ? ScriptedKey::When::AfterGame
-                                                                         : ScriptedKey::When::Played;
-        const std::size_t space = rest.find(' ');
-        key.tick = std::stoll(rest.substr(0, space));
-        const auto text = unquote_key(space == std::string::npos ? "" : rest.substr(space + 1));
-        if (!text) throw std::runtime_error("not a key");
-        key.key = *text;
-        recording.keys.push_back(key);
-    } else if (word == "end") {
+        recording.keys.push_back(read_key(word, rest));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A line of kept screens into `expected`; `screen` is the kept screen being read.
+void read_screen_line(SessionResult& expected, const std::string& word, const std::string& rest, ScreenModel& screen) {
+    if (word == "screen") {
+        std::istringstream fields(rest);
+        std::string cursor;
+        Checkpoint kept{0, screen};
+        fields >> kept.frame >> cursor >> kept.screen.row >> kept.screen.column >> kept.screen.cursor_visible;
+        expected.checkpoints.push_back(kept);
+        return;
+    }
+    if (expected.checkpoints.empty()) throw std::runtime_error("a screen row before 'screen'");
+    const std::size_t space = rest.find(' ');
+    ScreenModel& kept = expected.checkpoints.back().screen;
+    std::string text = rest.substr(space + 1);
+    if (word == "g" && !text.empty() && text.back() == '|') text.pop_back();
+    read_screen_row(kept, word[0], std::stoi(rest.substr(0, space)), text);
+    screen = kept;
+}
+
+// A line of what the session did into `expected`.
+void read_result(SessionResult& expected, const std::string& word, const std::string& rest, ScreenModel& screen) {
+    if (word == "end") {
         const std::size_t space = rest.find(' ');
         expected.end_tick = std::stoll(rest.substr(0, space));
         expected.end = rest.substr(space + 1);
@@ -169,32 +194,20 @@ void read_line(Recording& recording, const std::string& line, ScreenModel& scree
         expected.bonus_boards = std::stoi(rest);
     } else if (word == "file") {
         if (rest != "none") expected.file = unhex(rest);
-    } else if (word == "frames") {
-    } else if (word == "screen") {
-        std::istringstream fields(rest);
-        std::string cursor;
-        Checkpoint kept{0, screen};
-        fields >> kept.frame >> cursor >> kept.screen.row >> kept.screen.column >> kept.screen.cursor_visible;
-        expected.checkpoints.push_back(kept);
-    } else if ((word == "g" || word == "c" || word == "a") && !expected.checkpoints.empty()) {
-        const std::size_t space = rest.find(' ');
-        ScreenModel& kept = expected.checkpoints.back().screen;
-        std::string text = rest.substr(space + 1);
-        if (word == "g" && !text.empty() && text.back() == '|') text.pop_back();
-        read_screen_row(kept, word[0], std::stoi(rest.substr(0, space)), text);
-        screen = kept;
+    } else if (word == "screen" || word == "g" || word == "c" || word == "a") {
+        read_screen_line(expected, word, rest, screen);
     } else if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) {
         read_frame(expected, word);
         std::istringstream others(rest);
         for (std::string more; others >> more;) read_frame(expected, more);
-    } else {
+    } else if (word != "frames") {
         throw std::runtime_error("unknown item");
     }
 }
 
 }  // namespace
 
-Recording read_recording(const std::string& path) {
+Recording read_recording(const std::string& path, bool inputs_only) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error(path + ": cannot be read");
     Recording recording;
@@ -203,8 +216,12 @@ Recording read_recording(const std::string& path) {
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string word, rest;
+        in >> word;
+        std::getline(in >> std::ws, rest);
         try {
-            read_line(recording, line, screen);
+            if (!read_input(recording, word, rest) && !inputs_only) read_result(recording.expected, word, rest, screen);
         } catch (const std::exception& error) {
             throw std::runtime_error(path + ":" + std::to_string(number) + ": " + error.what());
         }

@@ -32,7 +32,7 @@ bool check(const std::string& path) {
 }
 
 bool refresh(const std::string& path, bool steer_anew) {
-    Recording recording = read_recording(path);
+    Recording recording = read_recording(path, true);
     const bool steered = recording.steer_boards >= 0;
     if (steered && steer_anew && !steer_game(recording)) {
         std::fprintf(stderr, "%s: the steering did not clear %d boards\n", path.c_str(), recording.steer_boards);

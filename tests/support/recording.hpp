@@ -65,8 +65,8 @@ struct Recording {
 
 // Reads and writes the text form (see the comment the writer puts at the top
 // of every file). read_recording throws std::runtime_error naming the line
-// it cannot read.
-Recording read_recording(const std::string& path);
+// it cannot read; with `inputs_only` it reads only the inputs.
+Recording read_recording(const std::string& path, bool inputs_only = false);
 void write_recording(const std::string& path, const Recording& recording);
 
 // Runs the program from start-up with the recording's inputs, in a temporary
