@@ -92,7 +92,10 @@ int choose(bool seeking) {
             const Outcome outcome = try_choice(option, horizon);
             if (Copy.active) return -2;
             const long v = value(outcome, seeking, option);
-            if (option == -1 || v > best_value) best = option, best_value = v;
+            if (option == -1 || v > best_value) {
+                best = option;
+                best_value = v;
+            }
             useful = useful || (seeking ? outcome.contact : outcome.dots > 0 || outcome.cleared);
         }
         if (useful) return best;
