@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/blink.hpp"
 #include "console/screen.hpp"
 #include "platform/sdl/library.hpp"
 #include "platform/terminal/clock.hpp"
@@ -108,7 +109,7 @@ void wait_events(std::int64_t until) {
     stop_idle_audio();
     std::int64_t wake = until;
     const std::int64_t now = clock::monotonic_ns();
-    for (const std::int64_t also : {Win.phase_matters ? render::next_phase_change(now) : -1, audio_check_at(now)}) {
+    for (const std::int64_t also : {Win.phase_matters ? blink::next_change(now) : -1, audio_check_at(now)}) {
         if (also >= 0) wake = wake < 0 ? also : std::min(wake, also);
     }
     if (wake >= 0 && wake - now < kNsPerMs) {
@@ -136,10 +137,7 @@ void close_display() {
 void present(const ScreenModel& screen) {
     Win.model = screen;
     Win.presented = true;
-    bool blinking = false;
-    for (const auto& row : screen.cells)
-        for (const Cell& cell : row) blinking = blinking || cell.blink;
-    Win.phase_matters = blinking || screen.cursor_visible;
+    Win.phase_matters = blink::any_cell_blinks(screen) || screen.cursor_visible;
     draw();
 }
 
