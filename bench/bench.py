@@ -18,6 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import audio  # noqa: E402
+import memory  # noqa: E402
 import screens as S  # noqa: E402
 from pty_run import Proc, first_chunk_where, now_ns, replay  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
@@ -588,6 +589,13 @@ def main():
                 v = statistics.median(full)
                 table.add("start-up: title drawn (%s)" % label, v, "ms",
                           "exec to title complete, median of %d" % len(full), "<= 50 ms", v <= 50)
+
+    if want("startup"):
+        rss = memory.title_rss_kb(exe, 3 if args.quick else 5, log, workdir, environment)
+        if rss:
+            mb = statistics.median(rss) / 1024
+            table.add("RSS at the title, before any tone", mb, "MB",
+                      "VmRSS, median of %d, started without options" % len(rss), "<= 4.03 MB", mb <= 4.03)
 
     if want("startup"):
         for name, label in (("link_probe_sdl", "ncursesw + SDL2"), ("link_probe_curses", "ncursesw only")):

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "console/utf8.hpp"
+
 namespace zwerpel {
 
 const std::array<char32_t, 256> kCp437ToUnicode = {
@@ -41,24 +43,6 @@ const std::array<char32_t, 256> kCp437ToUnicode = {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 const std::unordered_map<char32_t, unsigned char>& unicode_to_cp437() {
     static const auto table = [] {
         std::unordered_map<char32_t, unsigned char> map;
@@ -80,28 +64,24 @@ std::optional<unsigned char> cp437_code(char32_t glyph) {
 
 std::string cp437_glyph_utf8(unsigned char code) {
     std::string out;
-    append_utf8(out, kCp437ToUnicode[code]);
+    utf8::append(out, kCp437ToUnicode[code]);
     return out;
 }
 
-std::string cp437(std::string_view utf8) {
+std::string cp437(std::string_view text) {
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        for (int k = 1; k < length && i + k < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += length;
-        out += static_cast<char>(cp437_code(cp).value_or('?'));
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const utf8::Decoded next = utf8::decode_first(text);
+        text.remove_prefix(next.length);
+        out += static_cast<char>(cp437_code(next.code_point).value_or('?'));
     }
     return out;
 }
 
 std::string cp437_to_utf8(std::string_view codes) {
     std::string out;
-    for (const char ch : codes) append_utf8(out, kCp437ToUnicode[static_cast<unsigned char>(ch)]);
+    for (const char ch : codes) utf8::append(out, kCp437ToUnicode[static_cast<unsigned char>(ch)]);
     return out;
 }
 

@@ -21,7 +21,8 @@ std::string cp437_glyph_utf8(unsigned char code);
 
 // Turns a UTF-8 text into code page 437 codes, so the program's texts can be
 // written in source as they look ("╔═══╗", "beïnvloeden"). A character
-// without a code page 437 glyph becomes '?'.
+// without a code page 437 glyph becomes '?', and so does each ill-formed part
+// of the text (utf8::decode_first says which bytes make one).
 std::string cp437(std::string_view utf8);
 
 // The other way, for tests and fixtures.

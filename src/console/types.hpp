@@ -55,8 +55,11 @@ inline constexpr int Esc = 27;
 // True when `key` is Esc.
 inline bool is_escape(const KeyString& key) { return key.size() == 1 && key[0] == ascii::Esc; }
 
-// Scan codes of the keys without a character code that the program tests.
+// Scan codes of the keys without a character code: the ones the program
+// tests, and the others a PC keyboard gives, so that every platform delivers
+// them as what they are instead of as something else.
 namespace scan {
+inline constexpr int CtrlAt = 3;  // Ctrl+@ (Ctrl+Space), the one control key with a scan code
 inline constexpr int ShiftTab = 15;
 inline constexpr int F1 = 59;
 inline constexpr int F10 = 68;
@@ -70,6 +73,20 @@ inline constexpr int Down = 80;
 inline constexpr int PageDown = 81;
 inline constexpr int Insert = 82;
 inline constexpr int Delete = 83;
+// Shift, Ctrl and Alt with F1-F10 count on from these; F11 and F12 likewise.
+inline constexpr int ShiftF1 = 84;
+inline constexpr int CtrlF1 = 94;
+inline constexpr int AltF1 = 104;
+inline constexpr int F11 = 133;
+inline constexpr int F12 = 134;
+inline constexpr int ShiftF11 = 135;
+inline constexpr int CtrlF11 = 137;
+inline constexpr int AltF11 = 139;
+// The cursor block with Ctrl and with Alt.
+inline constexpr int CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPageDown = 118, CtrlHome = 119;
+inline constexpr int CtrlPageUp = 132, CtrlUp = 141, CtrlDown = 145, CtrlInsert = 146, CtrlDelete = 147;
+inline constexpr int AltHome = 151, AltUp = 152, AltPageUp = 153, AltLeft = 155, AltRight = 157;
+inline constexpr int AltEnd = 159, AltDown = 160, AltPageDown = 161, AltInsert = 162, AltDelete = 163;
 }  // namespace scan
 
 // One tone of the speaker's schedule. Times are nanoseconds on the platform clock.

@@ -18,25 +18,6 @@ bool joins_next_cell(std::uint8_t code) { return code >= 192 && code <= 223; }
 constexpr int kCursorTop = 14;
 constexpr int kCursorBottom = 15;
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-constexpr std::int64_t kFramesPerSecond = 70;
-constexpr std::int64_t kCursorFrames = 8;
-constexpr std::int64_t kBlinkFrames = 16;
-
-// Frames of the 70 Hz refresh since 0, split so that the product does not
-// overflow for any clock value.
-std::int64_t frame_at(std::int64_t ns) {
-    if (ns < 0) return 0;
-    return ns / kNsPerSecond * kFramesPerSecond + ns % kNsPerSecond * kFramesPerSecond / kNsPerSecond;
-}
-
-// The first nanosecond of `frame`.
-std::int64_t frame_start(std::int64_t frame) {
-    const std::int64_t seconds = frame / kFramesPerSecond;
-    const std::int64_t rest = frame % kFramesPerSecond;
-    return seconds * kNsPerSecond + (rest * kNsPerSecond + kFramesPerSecond - 1) / kFramesPerSecond;
-}
-
 }  // namespace
 
 Picture::Picture(const Font& font) : font_(font), pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0) {}
@@ -92,16 +73,6 @@ void Picture::draw(int row, int column, const Look& look) {
         for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80u >> x)) != 0 ? fg : bg;
         out[8] = joins_next_cell(look.code) && (bits & 1u) != 0 ? fg : bg;
     }
-}
-
-bool blink_on_at(std::int64_t ns) { return frame_at(ns) / kBlinkFrames % 2 == 0; }
-
-bool cursor_on_at(std::int64_t ns) { return frame_at(ns) / kCursorFrames % 2 == 0; }
-
-std::int64_t next_phase_change(std::int64_t ns) {
-    // The blink's changes fall on cursor changes (16 is a multiple of 8).
-    const std::int64_t next_frame = (frame_at(ns) / kCursorFrames + 1) * kCursorFrames;
-    return frame_start(next_frame);
 }
 
 }  // namespace zwerpel::render

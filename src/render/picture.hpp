@@ -36,7 +36,8 @@ public:
 
     // Draws the cells whose look changed since the last update: blinking
     // text shows its foreground only while `blink_on`; the cursor, when the
-    // model shows it, only while `cursor_on`. Returns the changed areas: one
+    // model shows it, only while `cursor_on` (the phases come from the
+    // console's blink rule, console/blink.hpp). Returns the changed areas: one
     // rectangle per run of neighbouring changed cells in a text row.
     std::vector<Rect> update(const ScreenModel& model, bool blink_on, bool cursor_on);
 
@@ -62,13 +63,5 @@ private:
     std::array<std::array<Look, kColumns>, kRows> drawn_{};
     bool valid_ = false;
 };
-
-// The VGA's text blink, counted in frames of its 70 Hz refresh: blinking
-// text is on for 16 frames and off for 16, the cursor on for 8 and off for 8.
-// `ns` is any clock that starts in the on phase of both.
-bool blink_on_at(std::int64_t ns);
-bool cursor_on_at(std::int64_t ns);
-// The first time after `ns` at which either phase changes.
-std::int64_t next_phase_change(std::int64_t ns);
 
 }  // namespace zwerpel::render

@@ -62,6 +62,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         {"data-dir", required_argument, nullptr, kDataDir},
         {nullptr, 0, nullptr, 0},
     };
+    // Without options getopt_long is not called: the terminal game, started
+    // plainly, does not fault libc's option parser into memory.
+    if (argc <= 1) return std::nullopt;
     optind = 1;
     opterr = 0;
     for (;;) {

@@ -163,44 +163,5 @@ TEST_F(PictureTest, AnUpdateRedrawsAndReportsOnlyRunsOfChangedCells) {
     EXPECT_EQ(picture.update(model_, false, false), all);
 }
 
-TEST(BlinkTiming, PhasesFollowTheSeventyHertzFrames) {
-    // One frame lasts 1/70 s = 14285714.28 ns; blinking text changes every
-    // 16 frames, the cursor every 8.
-    const struct {
-        std::int64_t ns;
-        bool blink, cursor;
-    } times[] = {
-        {0, true, true},
-        {114'285'714, true, true},       // last moment of frame 7
-        {114'285'715, true, false},      // frame 8
-        {228'571'428, true, false},      // frame 15
-        {228'571'429, false, true},      // frame 16
-        {342'857'143, false, false},     // frame 24
-        {457'142'858, true, true},       // frame 32
-        {86'400'000'000'000, true, true},  // a day: 6048000 frames, a multiple of 32
-    };
-    for (const auto& t : times) {
-        EXPECT_EQ(blink_on_at(t.ns), t.blink) << t.ns;
-        EXPECT_EQ(cursor_on_at(t.ns), t.cursor) << t.ns;
-    }
-}
-
-TEST(BlinkTiming, TheNextPhaseChangeIsTheFirstMomentAPhaseDiffers) {
-    std::int64_t t = 0;
-    int changes = 0;
-    while (t < 2'000'000'000) {
-        const std::int64_t next = next_phase_change(t);
-        ASSERT_GT(next, t);
-        const bool same_before = blink_on_at(next - 1) == blink_on_at(t) && cursor_on_at(next - 1) == cursor_on_at(t);
-        const bool differs_at = blink_on_at(next) != blink_on_at(t) || cursor_on_at(next) != cursor_on_at(t);
-        ASSERT_TRUE(same_before && differs_at) << "from " << t << " to " << next;
-        // From the middle of a phase too.
-        ASSERT_EQ(next_phase_change(t + (next - t) / 2), next);
-        t = next;
-        ++changes;
-    }
-    EXPECT_EQ(changes, 18);  // at frames 8, 16, ..., 144: the last starts past 2 s
-}
-
 }  // namespace
 }  // namespace zwerpel::render

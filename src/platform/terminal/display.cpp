@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "console/blink.hpp"
 #include "platform/speaker/clock.hpp"
 #include "platform/terminal/events.hpp"
 #include "platform/terminal/output.hpp"
@@ -13,9 +14,6 @@
 namespace zwerpel::terminal::display {
 
 namespace {
-
-// The PC blinks text 16 frames on, 16 off, at 70 frames a second.
-constexpr std::int64_t kBlinkHalfPeriodNs = 228'571'429;
 
 bool Active = false;
 std::string Rmam;
@@ -27,7 +25,7 @@ bool HaveLast = false;
 bool LastBlinks = false;
 bool TooSmall = false;
 
-bool blink_visible() { return (clock::monotonic_ns() / kBlinkHalfPeriodNs) % 2 == 0; }
+bool blink_visible() { return blink::text_on_at(clock::monotonic_ns()); }
 
 std::vector<std::string> small_notice(int rows, int columns) {
     return {"Maak het venster minstens 80 x 25 groot", "(nu " + std::to_string(columns) + " x " + std::to_string(rows) + ")"};
@@ -65,9 +63,7 @@ const std::string& leave_bytes() { return Leave; }
 void remember(const ScreenModel& screen) {
     Last = screen;
     HaveLast = true;
-    LastBlinks = false;
-    for (const auto& row : screen.cells)
-        for (const Cell& cell : row) LastBlinks = LastBlinks || cell.blink;
+    LastBlinks = blink::any_cell_blinks(screen);
 }
 
 void draw() {
@@ -99,8 +95,6 @@ bool too_small() { return TooSmall; }
 
 bool blinking_by_hand() { return Active && !TooSmall && LastBlinks && Drawing.emulates_blink(); }
 
-std::int64_t next_blink_change() {
-    return (clock::monotonic_ns() / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
-}
+std::int64_t next_blink_change() { return blink::next_text_change(clock::monotonic_ns()); }
 
 }  // namespace zwerpel::terminal::display

@@ -11,15 +11,6 @@ namespace zwerpel::terminal {
 
 namespace {
 
-// Scan codes of keys the program never tests but a PC keyboard gives, so that
-// they arrive as what they are instead of as something else.
-namespace pc {
-constexpr int CtrlAt = 3;
-constexpr int F11 = 133, F12 = 134;
-constexpr int ShiftF1 = 84, CtrlF1 = 94, AltF1 = 104;
-constexpr int ShiftF11 = 135, CtrlF11 = 137, AltF11 = 139;
-}  // namespace pc
-
 struct KeyScan {
     int code;
     int scan;
@@ -54,11 +45,16 @@ struct ModifiedKey {
     int plain, ctrl, alt;
 };
 constexpr std::array kModifiedKeys = {
-    ModifiedKey{"kHOM", scan::Home, 119, 151},     ModifiedKey{"kUP", scan::Up, 141, 152},
-    ModifiedKey{"kPRV", scan::PageUp, 132, 153},   ModifiedKey{"kLFT", scan::Left, 115, 155},
-    ModifiedKey{"kRIT", scan::Right, 116, 157},    ModifiedKey{"kEND", scan::End, 117, 159},
-    ModifiedKey{"kDN", scan::Down, 145, 160},      ModifiedKey{"kNXT", scan::PageDown, 118, 161},
-    ModifiedKey{"kIC", scan::Insert, 146, 162},    ModifiedKey{"kDC", scan::Delete, 147, 163},
+    ModifiedKey{"kHOM", scan::Home, scan::CtrlHome, scan::AltHome},
+    ModifiedKey{"kUP", scan::Up, scan::CtrlUp, scan::AltUp},
+    ModifiedKey{"kPRV", scan::PageUp, scan::CtrlPageUp, scan::AltPageUp},
+    ModifiedKey{"kLFT", scan::Left, scan::CtrlLeft, scan::AltLeft},
+    ModifiedKey{"kRIT", scan::Right, scan::CtrlRight, scan::AltRight},
+    ModifiedKey{"kEND", scan::End, scan::CtrlEnd, scan::AltEnd},
+    ModifiedKey{"kDN", scan::Down, scan::CtrlDown, scan::AltDown},
+    ModifiedKey{"kNXT", scan::PageDown, scan::CtrlPageDown, scan::AltPageDown},
+    ModifiedKey{"kIC", scan::Insert, scan::CtrlInsert, scan::AltInsert},
+    ModifiedKey{"kDC", scan::Delete, scan::CtrlDelete, scan::AltDelete},
 };
 
 std::optional<KeyString> function_key(int number) {
@@ -66,8 +62,8 @@ std::optional<KeyString> function_key(int number) {
     // F13-F24 are Shift+F1-F12, F25-F36 Ctrl+F1-F12, F49-F60 Alt+F1-F12.
     const int group = (number - 1) / 12;  // 0 plain, 1 Shift, 2 Ctrl, 3 Ctrl+Shift, 4 Alt
     const int key = (number - 1) % 12 + 1;
-    static constexpr std::array<int, 5> kFirst = {scan::F1, pc::ShiftF1, pc::CtrlF1, 0, pc::AltF1};
-    static constexpr std::array<int, 5> kEleventh = {pc::F11, pc::ShiftF11, pc::CtrlF11, 0, pc::AltF11};
+    static constexpr std::array<int, 5> kFirst = {scan::F1, scan::ShiftF1, scan::CtrlF1, 0, scan::AltF1};
+    static constexpr std::array<int, 5> kEleventh = {scan::F11, scan::ShiftF11, scan::CtrlF11, 0, scan::AltF11};
     if (number < 1 || group > 4 || kFirst[group] == 0) return std::nullopt;
     return extended_key(key <= 10 ? kFirst[group] + key - 1 : kEleventh[group] + key - 11);
 }
@@ -92,7 +88,7 @@ std::optional<KeyString> modified_key(std::string_view name) {
 
 std::optional<KeyString> key_from_character(char32_t ch) {
     // Ctrl+@ (and Ctrl+Space) is the one control key the PC reports as a scan code.
-    if (ch == 0) return extended_key(pc::CtrlAt);
+    if (ch == 0) return extended_key(scan::CtrlAt);
     // Terminals send DEL for the Backspace key; the PC's Backspace is 8.
     if (ch == 127) return KeyString(1, static_cast<char>(ascii::Backspace));
     // Control codes (Enter 13, Tab 9, Esc 27, Ctrl+letter 1-26) and ASCII pass as they are.

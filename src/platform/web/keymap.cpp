@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 namespace zwerpel::web {
 
@@ -32,22 +33,6 @@ constexpr std::array kControlKeys = {
     NamedKey{"Enter", ascii::Enter}, NamedKey{"Backspace", ascii::Backspace}, NamedKey{"Escape", ascii::Esc},
     NamedKey{"Tab", ascii::Tab},
 };
-
-// The one code point of a UTF-8 text, or -1 when it holds more or less.
-long single_code_point(std::string_view text) {
-    if (text.empty()) return -1;
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || text.size() != length) return -1;
-    long point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) return -1;
-        point = (point << 6) | (next & 0x3F);
-    }
-    return point;
-}
-
 
 // Whether `text` (ASCII) stands on the screen from (row, column) on.
 bool shows(const ScreenModel& screen, int row, int column, std::string_view text) {
@@ -104,9 +89,9 @@ std::optional<KeyString> key_from_event(std::string_view key, bool shift, bool c
         if (named.name == key) return KeyString(1, static_cast<char>(named.scan));
     for (const NamedKey& named : kScanKeys)
         if (named.name == key) return extended_key(named.scan);
-    const long point = single_code_point(key);
-    if (point < 0) return std::nullopt;
-    const auto code = cp437_code(static_cast<char32_t>(point));
+    const std::u32string points = utf8::decode(key);
+    if (points.size() != 1) return std::nullopt;
+    const auto code = cp437_code(points[0]);
     // Codes below 32 are control codes when typed; their picture glyphs are
     // not keys.
     if (!code || *code < 32) return std::nullopt;

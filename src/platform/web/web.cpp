@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/blink.hpp"
 #include "platform/web/keymap.hpp"
 #include "render/font.hpp"
 #include "render/picture.hpp"
@@ -57,18 +58,14 @@ std::int64_t now_ns() { return static_cast<std::int64_t>(js_now_ns()); }
 // Whether the picture changes with the blink or cursor phase alone.
 bool animates() {
     if (!ThePage.picture || !ThePage.have_last) return false;
-    if (ThePage.last.cursor_visible) return true;
-    for (const auto& row : ThePage.last.cells)
-        for (const Cell& cell : row)
-            if (cell.blink) return true;
-    return false;
+    return ThePage.last.cursor_visible || blink::any_cell_blinks(ThePage.last);
 }
 
 void draw() {
     if (!ThePage.picture || !ThePage.have_last) return;
     const std::int64_t phase = now_ns() - ThePage.blink_origin_ns;
     const auto changed =
-        ThePage.picture->update(ThePage.last, render::blink_on_at(phase), render::cursor_on_at(phase));
+        ThePage.picture->update(ThePage.last, blink::text_on_at(phase), blink::cursor_on_at(phase));
     const std::uint32_t* pixels = ThePage.picture->pixels().data();
     for (const render::Rect& r : changed) js_draw(pixels, r.x, r.y, r.w, r.h);
 }
@@ -80,7 +77,7 @@ double wait_ms(std::int64_t deadline_ns) {
     std::int64_t until = deadline_ns;
     if (animates()) {
         const std::int64_t change =
-            render::next_phase_change(now - ThePage.blink_origin_ns) + ThePage.blink_origin_ns;
+            blink::next_change(now - ThePage.blink_origin_ns) + ThePage.blink_origin_ns;
         if (until < 0 || change < until) until = change;
     }
     if (until < 0) return -1;

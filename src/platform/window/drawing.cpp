@@ -1,5 +1,6 @@
 // Drawing the picture on the window's surface: only the changed cells'
 // areas, cut to the window, which may be smaller than the picture.
+#include "console/blink.hpp"
 #include "platform/speaker/clock.hpp"
 #include "platform/window/state.hpp"
 
@@ -38,7 +39,7 @@ void draw() {
     if (s == nullptr) return;
     const std::int64_t now = clock::monotonic_ns();
     const std::vector<render::Rect> changed =
-        Win.picture->update(Win.model, render::blink_on_at(now), render::cursor_on_at(now));
+        Win.picture->update(Win.model, blink::text_on_at(now), blink::cursor_on_at(now));
     if (fresh) {
         copy(s, {0, 0, render::kWidth, render::kHeight});
         Win.sdl->UpdateWindowSurface(Win.window);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 namespace zwerpel::window {
 
@@ -29,20 +30,7 @@ constexpr std::array kKeypad = {
     KeyScan{SDLK_KP_PERIOD, scan::Delete},
 };
 
-constexpr int kCtrlAt = 3;  // Ctrl+@ (Ctrl+Space): the PC's one control key with a scan code
-constexpr int kF12 = 134;
-
 KeyString character(int code) { return KeyString(1, static_cast<char>(code)); }
-
-// The length of the UTF-8 sequence that starts with `lead`, 0 for a byte that
-// cannot start one.
-std::size_t sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead < 0xE0) return 2;
-    if (lead >= 0xE0 && lead < 0xF0) return 3;
-    if (lead >= 0xF0 && lead < 0xF5) return 4;
-    return 0;
-}
 
 }  // namespace
 
@@ -55,7 +43,7 @@ std::optional<KeyString> key_from_keydown(SDL_Keycode key, unsigned modifiers) {
         case SDLK_BACKSPACE: return character(ascii::Backspace);
         case SDLK_ESCAPE: return character(ascii::Esc);
         case SDLK_TAB: return shift ? extended_key(scan::ShiftTab) : character(ascii::Tab);
-        case SDLK_F12: return extended_key(kF12);
+        case SDLK_F12: return extended_key(scan::F12);
         default: break;
     }
     for (const KeyScan& k : kCursorBlock)
@@ -67,24 +55,13 @@ std::optional<KeyString> key_from_keydown(SDL_Keycode key, unsigned modifiers) {
     if (key >= SDLK_F1 && key <= SDLK_F10) return extended_key(scan::F1 + static_cast<int>(key - SDLK_F1));
     // Ctrl+letter types no text; the PC gives the control code 1-26.
     if (ctrl && key >= SDLK_a && key <= SDLK_z) return character(static_cast<int>(key - SDLK_a) + 1);
-    if (ctrl && (key == SDLK_SPACE || key == SDLK_2)) return extended_key(kCtrlAt);
+    if (ctrl && (key == SDLK_SPACE || key == SDLK_2)) return extended_key(scan::CtrlAt);
     return std::nullopt;
 }
 
-std::vector<KeyString> keys_from_text(std::string_view utf8) {
+std::vector<KeyString> keys_from_text(std::string_view text) {
     std::vector<KeyString> keys;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = sequence_length(lead);
-        if (length == 0 || at + length > utf8.size()) {
-            ++at;  // not UTF-8: skip the byte
-            continue;
-        }
-        static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-        char32_t glyph = lead & kLeadBits[length];
-        for (std::size_t i = 1; i < length; ++i) glyph = glyph << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-        at += length;
+    for (const char32_t glyph : utf8::decode(text)) {
         const std::optional<unsigned char> code = cp437_code(glyph);
         if (code && *code >= 32 && *code != 127) keys.push_back(character(*code));
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/blink.hpp"
 #include "console/screen.hpp"
 #include "platform/sdl/library.hpp"
 #include "platform/speaker/clock.hpp"
@@ -83,7 +84,7 @@ void wait_events(std::int64_t until) {
     std::int64_t wake = until;
     const std::int64_t now = clock::monotonic_ns();
     if (Win.phase_matters) {
-        const std::int64_t blink = render::next_phase_change(now);
+        const std::int64_t blink = blink::next_change(now);
         wake = wake < 0 ? blink : std::min(wake, blink);
     }
     if (wake >= 0 && wake - now < kNsPerMs) {
@@ -111,10 +112,7 @@ void close_display() {
 void present(const ScreenModel& screen) {
     Win.model = screen;
     Win.presented = true;
-    bool blinking = false;
-    for (const auto& row : screen.cells)
-        for (const Cell& cell : row) blinking = blinking || cell.blink;
-    Win.phase_matters = blinking || screen.cursor_visible;
+    Win.phase_matters = blink::any_cell_blinks(screen) || screen.cursor_visible;
     draw();
 }
 

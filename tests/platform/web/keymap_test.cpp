@@ -72,6 +72,8 @@ TEST(KeyFromEvent, CharactersControlKeysAndScanCodes) {
         {"ArrowLeft", false, std::nullopt, true},
         {"Enter", false, std::nullopt, true},
         {"\xC3", false, std::nullopt},  // a broken UTF-8 sequence
+        {"\xC1\x81", false, std::nullopt},  // an overlong form of "A"
+        {"\xC3\x41", false, std::nullopt},  // a cut sequence and "A": two characters
     };
     for (const auto& c : cases)
         EXPECT_EQ(key_text(key_from_event(c.key, c.shift, c.ctrl)), key_text(c.expected))

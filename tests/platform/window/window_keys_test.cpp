@@ -45,6 +45,11 @@ TEST(WindowKeys, TextArrivesInCodePage437) {
     // é ë ü ö: 130 137 129 148; a character code page 437 lacks is dropped.
     EXPECT_EQ(keys_from_text("é€ëü ö"), (std::vector<KeyString>{ch(130), ch(137), ch(129), " ", ch(148)}));
     EXPECT_TRUE(keys_from_text("\xff\xfe").empty());
+    // Broken UTF-8 types nothing, and takes nothing after it with it; an
+    // overlong form of a character is not that character.
+    EXPECT_EQ(keys_from_text("\xC3" "A"), (std::vector<KeyString>{"A"}));
+    EXPECT_EQ(keys_from_text("\xE2\x95" "b\x80"), (std::vector<KeyString>{"b"}));
+    EXPECT_TRUE(keys_from_text("\xE0\x81\x81").empty());
 }
 
 TEST(WindowKeys, AltEnterAndF11SwitchFullScreen) {
