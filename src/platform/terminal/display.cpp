@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "platform/terminal/capabilities.hpp"
 #include "platform/terminal/clock.hpp"
-#include "platform/terminal/events.hpp"
 #include "platform/terminal/output.hpp"
-#include "platform/terminal/terminal_setup.hpp"
+#include "platform/terminal/standstill.hpp"
 
 namespace zwerpel::terminal::display {
 
@@ -55,7 +55,7 @@ void begin() {
 
 void close() {
     Active = false;
-    if (TooSmall) events::release_time();
+    if (TooSmall) standstill::release();
     TooSmall = false;
 }
 
@@ -87,8 +87,8 @@ void fit_to_size() {
     }
     Drawing.set_size(rows, columns);
     const bool small = rows < kRows || columns < kColumns;
-    if (small && !TooSmall) events::hold_time();
-    if (!small && TooSmall) events::release_time();
+    if (small && !TooSmall) standstill::hold();
+    if (!small && TooSmall) standstill::release();
     TooSmall = small;
     Drawing.invalidate();
     if (small) output::write_all(Drawing.notice(small_notice(rows, columns)));

@@ -10,20 +10,23 @@
 #include <cstdlib>
 
 #include "console/platform.hpp"
+#include "platform/terminal/bounded_write.hpp"
+#include "platform/terminal/capabilities.hpp"
 #include "platform/terminal/clock.hpp"
 #include "platform/terminal/display.hpp"
 #include "platform/terminal/events.hpp"
 #include "platform/terminal/key_input.hpp"
+#include "platform/terminal/locale.hpp"
 #include "platform/terminal/output.hpp"
 #include "platform/terminal/signals.hpp"
 #include "platform/terminal/speaker.hpp"
-#include "platform/terminal/terminal_setup.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
 namespace zwerpel {
 
 namespace {
 
+namespace bounded = terminal::bounded;
 namespace clock = terminal::clock;
 namespace display = terminal::display;
 namespace events = terminal::events;
@@ -91,7 +94,7 @@ bool open_display() {
 void close_display() {
     if (!Open) return;
     Open = false;
-    output::write_bounded(output::fd(), display::leave_bytes(), output::kRestoreLimitNs);
+    bounded::write_bounded(output::fd(), display::leave_bytes(), bounded::kRestoreLimitNs);
     tty::use_shell_modes();
     signals::disarm_crash_restore();
     signals::uninstall();
