@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace zwerpel::terminal {
 
@@ -28,6 +30,30 @@ std::string without_padding(const char* s) {
         out += *p;
     }
     return out;
+}
+
+// A sequence with one number (hpa, vpa); an empty function when absent.
+std::function<std::string(int)> one_parameter(const char* name) {
+    const std::string cap = terminal_string(name);
+    if (cap.empty()) return {};
+    return [cap](int n) { return without_padding(tiparm(cap.c_str(), n)); };
+}
+
+// A move by a count of cells: the one-step form for one, else the counted
+// form; a result is empty where the terminal has neither. A one-step form
+// that is a line feed is left out: output processing may add a return.
+std::function<std::string(int)> counted_move(const char* one_name, const char* counted_name) {
+    std::string one = terminal_string(one_name);
+    if (one == "\n") one.clear();
+    const std::string counted = terminal_string(counted_name);
+    if (one.empty() && counted.empty()) return {};
+    return [one, counted](int count) {
+        if (count == 1 && !one.empty()) return one;
+        std::string move = counted.empty() ? std::string{} : without_padding(tiparm(counted.c_str(), count));
+        // ESC [ 1 B and the like: a missing count is one.
+        if (count == 1 && move.size() == 4 && move.compare(0, 3, "\033[1") == 0) move.erase(2, 1);
+        return move;
+    };
 }
 
 }  // namespace
@@ -65,14 +91,13 @@ TermCaps load_caps(bool autowrap_off) {
     caps.rmir = terminal_string("rmir");
     const std::string cup = terminal_string("cup");
     caps.cup = [cup](int row, int column) { return without_padding(tiparm(cup.c_str(), row, column)); };
-    const std::string cuf = terminal_string("cuf");
-    const std::string cuf1 = terminal_string("cuf1");
-    if (!cuf.empty() || !cuf1.empty()) {
-        caps.cuf = [cuf, cuf1](int count) {
-            if (count == 1 && !cuf1.empty()) return cuf1;
-            return cuf.empty() ? std::string{} : without_padding(tiparm(cuf.c_str(), count));
-        };
-    }
+    caps.cr = terminal_string("cr");
+    caps.cuf = counted_move("cuf1", "cuf");
+    caps.cub = counted_move("cub1", "cub");
+    caps.cuu = counted_move("cuu1", "cuu");
+    caps.cud = counted_move("cud1", "cud");
+    caps.hpa = one_parameter("hpa");
+    caps.vpa = one_parameter("vpa");
 
     // setaf/setab number colours the ANSI way; the older setf/setb the PC way.
     const int colours = tigetnum("colors");

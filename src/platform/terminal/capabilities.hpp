@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/renderer.hpp"
+#include "platform/terminal/term_caps.hpp"
 
 namespace zwerpel::terminal {
 

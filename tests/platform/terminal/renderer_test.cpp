@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "console/cp437.hpp"
@@ -32,7 +33,16 @@ TermCaps ansi_caps(int colours) {
     caps.rmir = "\033[4l";
     caps.ich1 = "\033[@";
     caps.cup = [](int r, int c) { return "\033[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H"; };
-    caps.cuf = [](int n) { return n == 1 ? std::string("\033[C") : "\033[" + std::to_string(n) + "C"; };
+    auto relative = [](char final) {
+        return [final](int n) { return n == 1 ? std::string("\033[") + final : "\033[" + std::to_string(n) + final; };
+    };
+    caps.cuf = relative('C');
+    caps.cub = [](int n) { return n == 1 ? std::string("\b") : "\033[" + std::to_string(n) + "D"; };
+    caps.cuu = relative('A');
+    caps.cud = relative('B');
+    caps.hpa = [](int c) { return "\033[" + std::to_string(c + 1) + "G"; };
+    caps.vpa = [](int r) { return "\033[" + std::to_string(r + 1) + "d"; };
+    caps.cr = "\r";
     for (int pc = 0; pc < 16; ++pc) {
         const int ansi = kAnsiOfPc[pc & 7];
         caps.fg[pc] = colours >= 16 && pc >= 8 ? "\033[" + std::to_string(90 + ansi) + "m"
@@ -104,7 +114,24 @@ struct TerminalKind {
     bool blink_attribute;
     bool newline_glitch;
     int rows, columns;
+    bool auto_margins = true;
+    bool ansi_reset = true;      // false: a reset the renderer cannot combine with colours
+    bool relative_moves = true;  // false: absolute moves only
 };
+
+// The terminal of `setup`, from the xterm-like one.
+TermCaps caps_for(const TerminalKind& setup) {
+    TermCaps caps = ansi_caps(setup.colours);
+    if (!setup.blink_attribute) caps.blink.clear();
+    caps.newline_glitch = setup.newline_glitch;
+    caps.auto_margins = setup.auto_margins;
+    if (!setup.ansi_reset) caps.sgr0 = "\033[0;10m";
+    if (!setup.relative_moves) {
+        caps.cuf = caps.cub = caps.cuu = caps.cud = caps.hpa = caps.vpa = nullptr;
+        caps.cr.clear();
+    }
+    return caps;
+}
 
 TEST(Renderer, AfterEveryUpdateTheTerminalShowsTheModel) {
     const TerminalKind setups[] = {
@@ -113,13 +140,13 @@ TEST(Renderer, AfterEveryUpdateTheTerminalShowsTheModel) {
         {"no blink attribute", 16, false, true, 25, 80},
         {"wraps at once at the last column", 16, true, false, 25, 80},
         {"larger terminal", 8, true, true, 30, 100},
+        {"automatic margins off", 16, true, true, 25, 80, false},
+        {"a reset of its own kind", 8, true, true, 25, 80, true, false},
+        {"absolute moves only", 16, true, true, 25, 80, true, true, false},
     };
     for (const TerminalKind& setup : setups) {
-        TermCaps caps = ansi_caps(setup.colours);
-        if (!setup.blink_attribute) caps.blink.clear();
-        caps.newline_glitch = setup.newline_glitch;
-        Renderer renderer(caps, GlyphMode::Unicode, setup.rows, setup.columns);
-        VtScreen vt(setup.rows, setup.columns, true, setup.newline_glitch);
+        Renderer renderer(caps_for(setup), GlyphMode::Unicode, setup.rows, setup.columns);
+        VtScreen vt(setup.rows, setup.columns, setup.auto_margins, setup.newline_glitch);
         std::mt19937 rng(2024);
         ScreenModel model;
         for (int step = 0; step < 400; ++step) {
@@ -177,8 +204,8 @@ TEST(Renderer, EightColourTerminalsGetBrightColoursAsBold) {
     ScreenModel model;
     renderer.update(model, true);
     model.at(1, 1) = Cell{'A', 14, 0, false};  // yellow: bold brown
-    model.at(1, 2) = Cell{'B', 6, 0, false};   // brown: bold must go, which only a reset does
-    EXPECT_EQ(renderer.update(model, true), "\033[1;1H\033[1m\033[33mA\033[0m\033[33m\033[40mB");
+    model.at(1, 2) = Cell{'B', 6, 0, false};   // brown: bold must go, and only bold
+    EXPECT_EQ(renderer.update(model, true), "\033[1;1H\033[33;1mA\033[22mB");
 }
 
 TEST(Renderer, WithoutABlinkAttributeTheCellsBlinkByThemselves) {
@@ -271,6 +298,78 @@ TEST(Renderer, AsciiStandInsWhereThereIsNoUtf8) {
     VtScreen vt(25, 80);
     vt.feed(renderer.update(model, true));
     EXPECT_EQ(vt.row_text(0).substr(0, 7), "+=+@.O#");
+}
+
+// Frames whose bytes a careless renderer inflates: each case draws a screen,
+// makes a first change (which leaves the cursor and the colours somewhere),
+// then a second, whose bytes are checked, and the terminal must show the
+// model exactly. `earlier` is what the renderer sent before it chose cursor
+// moves, colour changes and the order of the runs with care.
+struct FrameCase {
+    const char* name;
+    TerminalKind terminal;
+    std::function<void(ScreenModel&)> first, second;
+    const char* bytes;
+    const char* earlier;
+};
+
+Cell glyph(char ch, int fg, int bg = 0, bool blink = false) {
+    return Cell{static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), blink};
+}
+
+TEST(Renderer, EachFrameTakesTheShortestMovesColoursAndOrder) {
+    const TerminalKind xterm{"xterm", 16, true, true, 25, 80};
+    const TerminalKind eight{"8 colours", 8, true, true, 25, 80};
+    const TerminalKind no_wrap{"margins off", 16, true, true, 25, 80, false};
+    const FrameCase cases[] = {
+        {"a blank whose foreground changes is left alone", xterm,
+         [](ScreenModel& m) { m.at(6, 20) = Cell{32, 4, 0, false}; },
+         [](ScreenModel& m) { m.at(6, 20) = Cell{32, 12, 0, false}; }, "", ""},
+        {"the cell just drawn again: a backspace", xterm,
+         [](ScreenModel& m) { m.at(6, 20) = glyph('@', 15); },
+         [](ScreenModel& m) { m.at(6, 20) = glyph('*', 15); }, "\b*", "\033[6;20H*"},
+        {"a row down and a column back", xterm,
+         [](ScreenModel& m) { m.at(6, 20) = glyph('@', 15); },
+         [](ScreenModel& m) { m.at(7, 20) = glyph('@', 15); }, "\033[B\b@", "\033[7;20H@"},
+        {"to the first column: a carriage return", xterm,
+         [](ScreenModel& m) { m.at(6, 20) = glyph('@', 15); },
+         [](ScreenModel& m) { m.at(6, 1) = glyph('<', 15); }, "\r<", "\033[6;1H<"},
+        {"foreground and background in one sequence", xterm,
+         [](ScreenModel& m) { m.at(6, 20) = glyph('@', 15); },
+         [](ScreenModel& m) { m.at(6, 21) = glyph('x', 14, 1); }, "\033[93;44mx", "\033[93m\033[44mx"},
+        {"a reset where it is shorter than switching off", eight,
+         [](ScreenModel& m) { m.at(6, 20) = glyph('!', 11, 1, true); },
+         [](ScreenModel& m) { m.at(6, 21) = glyph('.', 2); }, "\033[0;32;40m.", "\033[0m\033[32m\033[40m."},
+        {"after the last column, with the margins off, the cursor is known", no_wrap,
+         [](ScreenModel& m) { m.at(6, 80) = glyph('>', 15); },
+         [](ScreenModel& m) { m.at(6, 79) = glyph('-', 15); }, "\b-", "\033[6;79H-"},
+        {"runs of one colour go out together, the nearest first", xterm,
+         [](ScreenModel& m) { m.at(10, 10) = glyph('a', 2); },
+         [](ScreenModel& m) {
+             m.at(3, 5) = glyph('b', 4);
+             m.at(3, 40) = glyph('c', 2);
+             m.at(10, 12) = glyph('d', 2);
+             m.at(9, 12) = glyph('e', 4);
+         },
+         "\033[Cd\033[3;40Hc\033[5G\033[31mb\033[9;12He",
+         "\033[3;5H\033[31mb\033[34C\033[32mc\033[9;12H\033[31me\033[10;12H\033[32md"},
+    };
+    for (const FrameCase& test : cases) {
+        Renderer renderer(caps_for(test.terminal), GlyphMode::Unicode, 25, 80);
+        VtScreen vt(25, 80, test.terminal.auto_margins, test.terminal.newline_glitch);
+        ScreenModel model = sample_screen();
+        vt.feed(renderer.update(model, true));
+        test.first(model);
+        vt.feed(renderer.update(model, true));
+        test.second(model);
+        const std::string bytes = renderer.update(model, true);
+        vt.feed(bytes);
+        expect_shows(vt, model, true, false, test.name);
+        EXPECT_EQ(bytes, test.bytes) << test.name;
+        if (*test.earlier != '\0') {
+            EXPECT_LT(bytes.size(), std::string(test.earlier).size()) << test.name;
+        }
+    }
 }
 
 }  // namespace
