@@ -20,7 +20,7 @@ import audio  # noqa: E402
 import screens as S  # noqa: E402
 from pty_run import Proc, first_chunk_where, now_ns, replay  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
-from vt import tight_bound  # noqa: E402
+from bound import tight_bound  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HS_FILE = os.path.join(REPO, "data", "ZWERPEL.HS")

@@ -24,6 +24,9 @@ std::string Enter;
 std::string Leave;
 ScreenModel Last;  // the screen as last presented, for every redraw
 bool HaveLast = false;
+bool Undrawn = false;            // Last is not on the terminal yet
+std::int64_t UndrawnSince = 0;   // monotonic time it was remembered
+bool DrawnOnce = false;          // some screen has been drawn since begin
 bool LastBlinks = false;
 bool TooSmall = false;
 
@@ -49,6 +52,7 @@ void open(GlyphMode glyphs) {
 
 void begin() {
     Active = true;
+    DrawnOnce = false;
     output::write_all(Rmam);
     fit_to_size();
 }
@@ -65,14 +69,26 @@ const std::string& leave_bytes() { return Leave; }
 void remember(const ScreenModel& screen) {
     Last = screen;
     HaveLast = true;
+    if (!Undrawn) UndrawnSince = clock::monotonic_ns();
+    Undrawn = true;
     LastBlinks = false;
     for (const auto& row : screen.cells)
         for (const Cell& cell : row) LastBlinks = LastBlinks || cell.blink;
 }
 
 void draw() {
+    Undrawn = false;
     if (!Active || TooSmall || !HaveLast) return;
+    DrawnOnce = true;
     output::write_all(Drawing.update(Last, blink_visible()));
+}
+
+void draw_undrawn() {
+    if (Undrawn) draw();
+}
+
+void draw_soon() {
+    if (Undrawn && (!DrawnOnce || clock::monotonic_ns() - UndrawnSince >= kDrawLatenessNs)) draw();
 }
 
 // Redraws everything, since a resize may have moved or wrapped what was on

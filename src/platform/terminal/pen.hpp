@@ -20,6 +20,7 @@ struct Pen {
     int bg = -1;
     bool bold = false;
     bool blink = false;
+    bool operator==(const Pen&) const = default;
 };
 
 class PenWriter {

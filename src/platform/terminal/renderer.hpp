@@ -22,6 +22,13 @@
 
 namespace zwerpel::terminal {
 
+// Rewriting a few unchanged cells is often shorter than a cursor move; beyond
+// this many it never is.
+inline constexpr int kMaxRewriteGap = 8;
+// Up to this many runs of changed cells are drawn in the cheapest order,
+// searched over all orders; more (a new screen) are drawn along the rows.
+inline constexpr int kOrderedRuns = 7;
+
 class Renderer {
 public:
     Renderer() : Renderer(TermCaps{}, GlyphMode::Unicode, kRows, kColumns) {}
@@ -66,6 +73,7 @@ private:
     Cell visible_cell(const Cell& cell, bool blink_on) const;
     bool looks_same(const Cell& a, const Cell& b) const;
     std::vector<Run> changed_runs(const ScreenModel& screen, bool blink_on) const;
+    // In run_order.cpp: the cheapest order of the runs, and its parts.
     std::vector<int> cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on) const;
     int reach_cost(int row, int column, const Pen& pen, const Run& run) const;
     int run_cost(const Run& run, const ScreenModel& screen, bool blink_on, Pen& pen) const;

@@ -101,20 +101,25 @@ void close_display() {
     display::close();
 }
 
+// A presented screen goes out at once when it is the first; later ones when
+// the program next waits, or after display::kDrawLatenessNs when it goes on
+// without waiting, so that the steps of one frame go out as one.
 void present(const ScreenModel& screen) {
     display::remember(screen);
     handle_events();
-    display::draw();
+    display::draw_soon();
 }
 
 bool poll_key(KeyString& key) {
     handle_events();
+    display::draw_soon();
     return keys::take(key);
 }
 
 void wait_for_input() {
     for (;;) {
         handle_events();
+        display::draw_undrawn();
         if (!display::too_small() && keys::hold_next()) return;
         if (!Open) {
             // No terminal, so no key can come; wait without spinning.
@@ -130,6 +135,7 @@ std::int64_t now_ns() { return clock::now_ns(); }
 void sleep_until(std::int64_t deadline_ns) {
     for (;;) {
         handle_events();
+        display::draw_undrawn();
         std::int64_t until = -1;  // while the terminal is too small, the wait holds
         if (!display::too_small()) {
             if (clock::now_ns() >= deadline_ns) return;
