@@ -1,6 +1,7 @@
 #include "platform/terminal/renderer.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -23,7 +24,7 @@ void Renderer::invalidate() {
 }
 
 Cell Renderer::visible_cell(const Cell& cell, bool blink_on) const {
-    if (cell.blink && emulates_blink() && !blink_on) return Cell{32, cell.fg, cell.bg, cell.blink};
+    if (cell.blink && !blink_on && emulates_blink()) return Cell{32, cell.fg, cell.bg, cell.blink};
     return cell;
 }
 
@@ -31,6 +32,7 @@ Cell Renderer::visible_cell(const Cell& cell, bool blink_on) const {
 // foreground cannot be seen, and without a blink attribute the flag changes
 // nothing on the terminal (visible_cell has already applied the phase).
 bool Renderer::looks_same(const Cell& a, const Cell& b) const {
+    if (a == b) return true;
     if (a.bg != b.bg) return false;
     if (is_blank_glyph(a.code) && is_blank_glyph(b.code)) return true;
     return a.code == b.code && a.fg == b.fg && (emulates_blink() || a.blink == b.blink);
@@ -41,7 +43,10 @@ bool Renderer::looks_same(const Cell& a, const Cell& b) const {
 // scrolls when it is written is left to put_bottom_right.
 std::vector<Renderer::Run> Renderer::changed_runs(const ScreenModel& screen, bool blink_on) const {
     std::vector<Run> runs;
+    const bool as_given = blink_on || !emulates_blink();  // visible_cell changes nothing
     for (int r = 0; r < kRows; ++r) {
+        if (shown_valid_ && as_given && std::memcmp(s_.cells[r].data(), screen.cells[r].data(), sizeof s_.cells[r]) == 0)
+            continue;
         const int last = r == kRows - 1 && bottom_right_trap() ? kColumns - 1 : kColumns;
         int c = 0;
         while (c < last) {
@@ -72,8 +77,9 @@ void Renderer::draw_runs(const std::vector<Run>& runs, const std::vector<int>& o
 void Renderer::move_to(int row, int column) {
     if (s_.row == row && s_.column == column) return;
     const int gap = column - s_.column;
+    const int move = moves_.cost(s_.row, s_.column, row, column);
     if (s_.row == row && s_.column >= 0 && gap > 0 && gap <= kMaxRewriteGap &&
-        reach_cost(s_.row, s_.column, s_.pen, Run{row, column, column}) < moves_.cost(s_.row, s_.column, row, column)) {
+        reach_cost(s_.row, s_.column, s_.pen, Run{row, column, column}, move) < move) {
         for (int c = s_.column; c < column; ++c) s_.out += glyph_bytes(s_.cells[row][c].code, mode_);
     } else {
         moves_.write(s_.out, s_.row, s_.column, row, column);
@@ -138,6 +144,25 @@ void Renderer::show_cursor(const ScreenModel& screen) {
     }
 }
 
+// Up to kOrderedRuns runs in the order the search finds, where that is
+// shorter than along the rows (the search prices the moves and colours, not
+// every detail of the drawing); more along the rows.
+void Renderer::draw_in_cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on) {
+    std::vector<int> rows_order(runs.size());
+    std::iota(rows_order.begin(), rows_order.end(), 0);
+    const int count = static_cast<int>(runs.size());
+    const std::vector<int> order = count > 1 && count <= kOrderedRuns ? cheapest_order(runs, screen, blink_on) : rows_order;
+    if (order == rows_order) {
+        draw_runs(runs, rows_order, screen, blink_on);
+        return;
+    }
+    Shown ordered = s_;
+    draw_runs(runs, order, screen, blink_on);
+    std::swap(ordered, s_);
+    draw_runs(runs, rows_order, screen, blink_on);
+    if (ordered.out.size() < s_.out.size()) s_ = std::move(ordered);
+}
+
 std::string Renderer::update(const ScreenModel& screen, bool blink_on) {
     s_.out.clear();
     if (rows_ < kRows || columns_ < kColumns) return s_.out;
@@ -154,21 +179,7 @@ std::string Renderer::update(const ScreenModel& screen, bool blink_on) {
         s_.row = s_.column = 0;
         shown_valid_ = true;
     }
-    std::vector<int> rows_order(runs.size());
-    std::iota(rows_order.begin(), rows_order.end(), 0);
-    const std::vector<int> order =
-        runs.size() > 1 && runs.size() <= kOrderedRuns ? cheapest_order(runs, screen, blink_on) : rows_order;
-    if (order != rows_order) {
-        // The search prices the moves and colours but not every detail of
-        // the drawing; the order along the rows is kept where it is shorter.
-        Shown ordered = s_;
-        draw_runs(runs, order, screen, blink_on);
-        std::swap(ordered, s_);
-        draw_runs(runs, rows_order, screen, blink_on);
-        if (ordered.out.size() < s_.out.size()) s_ = std::move(ordered);
-    } else {
-        draw_runs(runs, rows_order, screen, blink_on);
-    }
+    draw_in_cheapest_order(runs, screen, blink_on);
     if (trap_changed) put_bottom_right(screen, blink_on);
     show_cursor(screen);
     return s_.out;

@@ -27,7 +27,7 @@ namespace zwerpel::terminal {
 inline constexpr int kMaxRewriteGap = 8;
 // Up to this many runs of changed cells are drawn in the cheapest order,
 // searched over all orders; more (a new screen) are drawn along the rows.
-inline constexpr int kOrderedRuns = 7;
+inline constexpr int kOrderedRuns = 6;
 
 class Renderer {
 public:
@@ -75,8 +75,10 @@ private:
     std::vector<Run> changed_runs(const ScreenModel& screen, bool blink_on) const;
     // In run_order.cpp: the cheapest order of the runs, and its parts.
     std::vector<int> cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on) const;
-    int reach_cost(int row, int column, const Pen& pen, const Run& run) const;
+    int reach_cost(int row, int column, const Pen& pen, const Run& run, int move) const;
     int run_cost(const Run& run, const ScreenModel& screen, bool blink_on, Pen& pen) const;
+    void cursor_after(const Run& run, int& row, int& column) const;
+    void draw_in_cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on);
     void draw_runs(const std::vector<Run>& runs, const std::vector<int>& order, const ScreenModel& screen,
                    bool blink_on);
     void move_to(int row, int column);
