@@ -144,23 +144,14 @@ void Renderer::show_cursor(const ScreenModel& screen) {
     }
 }
 
-// Up to kOrderedRuns runs in the order the search finds, where that is
-// shorter than along the rows (the search prices the moves and colours, not
-// every detail of the drawing); more along the rows.
+// Up to kOrderedRuns runs in the cheapest order the search finds; more
+// along the rows.
 void Renderer::draw_in_cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on) {
-    std::vector<int> rows_order(runs.size());
-    std::iota(rows_order.begin(), rows_order.end(), 0);
     const int count = static_cast<int>(runs.size());
-    const std::vector<int> order = count > 1 && count <= kOrderedRuns ? cheapest_order(runs, screen, blink_on) : rows_order;
-    if (order == rows_order) {
-        draw_runs(runs, rows_order, screen, blink_on);
-        return;
-    }
-    Shown ordered = s_;
+    std::vector<int> order(runs.size());
+    if (count > 1 && count <= kOrderedRuns) order = cheapest_order(runs, screen, blink_on);
+    else std::iota(order.begin(), order.end(), 0);
     draw_runs(runs, order, screen, blink_on);
-    std::swap(ordered, s_);
-    draw_runs(runs, rows_order, screen, blink_on);
-    if (ordered.out.size() < s_.out.size()) s_ = std::move(ordered);
 }
 
 std::string Renderer::update(const ScreenModel& screen, bool blink_on) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -160,7 +161,15 @@ std::vector<int> Renderer::cheapest_order(const std::vector<Run>& runs, const Sc
             }
         }
     }
-    return table.cheapest();
+    // Along the rows, priced the same way: kept unless the search found
+    // something cheaper.
+    int along_rows = reach(n, s_.pen, 0);
+    Pen pen = s_.pen;
+    along_rows += colours.cost(0, pen);
+    for (int j = 1; j < n; ++j) along_rows += reach(j - 1, pen, j) + colours.cost(j, pen);
+    std::vector<int> order = table.cheapest();
+    if (table.at((1 << n) - 1, order.back()).cost >= along_rows) std::iota(order.begin(), order.end(), 0);
+    return order;
 }
 
 // Where the cursor stands after `run`; -1 where that is not known.
