@@ -22,7 +22,7 @@ import memory  # noqa: E402
 import screens as S  # noqa: E402
 from pty_run import Proc, first_chunk_where, now_ns, replay  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
-from vt import lower_bound  # noqa: E402
+from bound import tight_bound  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HS_FILE = os.path.join(REPO, "data", "ZWERPEL.HS")
@@ -274,11 +274,31 @@ def tick_figures(p, ticks, count=200):
         sent.append(sum(len(d) for _, d in p.chunks[a[0]:b[0]]))
         before, cursor = snaps[a[0]]
         after, _ = snaps[b[0]]
-        lb, n, _ = lower_bound(before, after, cursor)
+        lb, n, _ = tight_bound(before, after, cursor)
         bound.append(lb)
         cells.append(n)
         intervals.append((b[1] - a[1]) / 1e6)
     return {"sent": sent, "bound": bound, "cells": cells, "intervals": intervals, "pairs": len(pairs)}
+
+
+def burst_figures(p, first, end):
+    """Bytes sent and the tight bound summed over bursts first..end-1 (the
+    frames of an animation)."""
+    bursts = p.bursts[first:end]
+    if not bursts:
+        return None
+    stops = set()
+    for a, b in bursts:
+        stops.add(a)
+        stops.add(b + 1)
+    snaps = replay(p.chunks, stops)
+    sent = bound = 0
+    for a, b in bursts:
+        sent += sum(len(d) for _, d in p.chunks[a:b + 1])
+        before, cursor = snaps[a]
+        after, _ = snaps[b + 1]
+        bound += tight_bound(before, after, cursor)[0]
+    return {"sent": sent, "bound": bound, "frames": len(bursts)}
 
 
 def p95(values):
@@ -306,7 +326,9 @@ def session_with_table(exe, rules, quick, log):
             # runs in every state measured after it.
             p.key("x")
             p.pump(0.7)
+            first = len(p.bursts)
             r["title"] = p.measure_cpu(secs)
+            r["title_bytes"] = burst_figures(p, first, len(p.bursts))
             # Tones all the time: one wrong key every quarter of a second.
             r["tones"] = cpu_with_tones(p, secs)
         p.key(" ")
@@ -642,12 +664,22 @@ def main():
             med, top = statistics.median(tf["sent"]), p95(tf["sent"])
             lb = statistics.median(tf["bound"])
             table.add("bytes per game tick, median", med, "B", "pty bytes, %d ticks" % tf["pairs"],
-                      "<= 1.5 x bound", med <= 1.5 * lb)
+                      "<= 1.10 x bound", med <= 1.10 * lb)
             table.add("bytes per game tick, p95", top, "B", "pty bytes, %d ticks" % tf["pairs"], "-", None)
-            table.add("lower bound per tick, median", lb, "B",
+            table.add("tight bound per tick, median", lb, "B",
                       "changed cells %.1f/tick, priced" % statistics.median(tf["cells"]), "-", None)
-            table.add("bytes per tick / lower bound", med / lb if lb else None, "x",
-                      "median over median", "<= 1.5", lb > 0 and med / lb <= 1.5)
+            table.add("bytes per tick / tight bound", med / lb if lb else None, "x",
+                      "median over median", "<= 1.10", lb > 0 and med / lb <= 1.10)
+            total = sum(tf["sent"]) / sum(tf["bound"]) if sum(tf["bound"]) else None
+            table.add("game bytes / tight bound, all ticks", total, "x", "sum over sum", "<= 1.10",
+                      total is not None and total <= 1.10)
+        tb = main_run.get("title_bytes")
+        if tb:
+            ratio = tb["sent"] / tb["bound"] if tb["bound"] else None
+            table.add("title animating: bytes / tight bound", ratio, "x",
+                      "sum over sum, %d frames, %d B" % (tb["frames"], tb["sent"]), "<= 1.10",
+                      ratio is not None and ratio <= 1.10)
+        if tf:
             iv = tf["intervals"]
             mean = statistics.fmean(iv)
             table.add("tick interval, mean", mean, "ms", "output bursts, %d intervals" % len(iv),

@@ -33,6 +33,9 @@ struct Platform {
 
     // Makes the display show `screen` (cells and cursor). Called at every
     // point where time can pass or a key can be read; sends only what changed.
+    // A platform may hold a screen back until its next wait (wait_for_input,
+    // sleep_until, close_display): one presented and replaced before any
+    // time passed was never seen, so only the last one need go out.
     void (*present)(const ScreenModel& screen);
 
     // Takes one key that is waiting, in KeyString form, oldest first. Never

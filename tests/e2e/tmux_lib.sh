@@ -15,12 +15,41 @@ PASSED=0
 FAILED=0
 CAPTURE="$WORK/capture"
 
-tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
+# Every tmux command's complaints go to TMUX_ERR, for tmux_last_words.
+TMUX_ERR="$WORK/tmux.stderr"
+tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@" 2>>"$TMUX_ERR"; }
+tm_kill() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" kill-server 2>/dev/null; }
 cleanup() {
-    tm kill-server 2>/dev/null
+    tm_kill
     rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
 }
 trap cleanup EXIT
+
+# tmux_last_words: what tmux said when it could not be started or reached:
+# the last complaints of its commands; the server's messages while it still
+# answers; when none answers, whether a new server starts, and if not what
+# it says and the end of its log (-v).
+tmux_last_words() {
+    echo "  ---- tmux's last words ----"
+    if [ -s "$TMUX_ERR" ]; then tail -n 8 "$TMUX_ERR" | sed 's/^/  | stderr: /'; else echo "  | stderr: nothing"; fi
+    if tm has-session; then
+        tm show-messages | tail -n 8 | sed 's/^/  | server: /'
+    else
+        local probe="$WORK/tmux-probe"
+        mkdir -p "$probe"
+        if (cd "$probe" && tmux -v -L "$SOCKET-probe" -f "$WORK/tmux.conf" new-session -d -x 80 -y 25 true) \
+            >"$probe/out" 2>&1; then
+            echo "  | no server answers; a new one starts here (the old one ended)"
+        else
+            sed 's/^/  | a new server: /' "$probe/out"
+            for log in "$probe"/tmux-server-*.log; do
+                [ -f "$log" ] && tail -n 10 "$log" | sed 's/^/  | its log: /'
+            done
+        fi
+        tmux -L "$SOCKET-probe" kill-server 2>/dev/null
+    fi
+    echo "  ---------------------------"
+}
 
 cat >"$WORK/tmux.conf" <<'CONF'
 set -g status off
@@ -36,9 +65,14 @@ pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
 fail() {
     FAILED=$((FAILED + 1))
     echo "  FAIL  $1${2:+: $2}"
-    echo "  ---- screen ----"
-    tm capture-pane -p -t e2e 2>/dev/null | sed 's/^/  | /'
-    echo "  ----------------"
+    if tm capture-pane -p -t e2e >"$WORK/fail-screen"; then
+        echo "  ---- screen ----"
+        sed 's/^/  | /' "$WORK/fail-screen"
+        echo "  ----------------"
+    else
+        echo "  tmux does not answer"
+        tmux_last_words
+    fi
 }
 
 capture() { tm capture-pane -p -e -t e2e >"$CAPTURE"; }
@@ -119,11 +153,20 @@ zwerpel_pid() { pgrep -x zwerpel -s "$(ps -o sid= -p "$(tm display -p -t e2e '#{
 # A fresh interactive shell with job control in an 80x25 pane, with the
 # settings that follow (VAR=VALUE) in its environment.
 start_shell() {
-    tm kill-server 2>/dev/null
-    tm new-session -d -s e2e -x 80 -y 25 \
+    tm_kill
+    if ! tm new-session -d -s e2e -x 80 -y 25 \
         "env -i HOME='$WORK' PATH='$PATH' TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' HISTFILE=/dev/null \
-         ASAN_OPTIONS='${ASAN_OPTIONS:-}' UBSAN_OPTIONS='${UBSAN_OPTIONS:-}' $* bash --norc --noprofile -i"
-    wait_for '$' 5 || { echo "e2e: the shell did not start" >&2; exit 1; }
+         ASAN_OPTIONS='${ASAN_OPTIONS:-}' UBSAN_OPTIONS='${UBSAN_OPTIONS:-}' $* bash --norc --noprofile -i"; then
+        echo "e2e: tmux could not start its session"
+        tmux_last_words
+        exit 1
+    fi
+    if ! wait_for '$' 5; then
+        echo "e2e: the shell did not start in the tmux pane"
+        if tm capture-pane -p -t e2e >"$WORK/fail-screen"; then sed 's/^/  | pane: /' "$WORK/fail-screen"; fi
+        tmux_last_words
+        exit 1
+    fi
 }
 
 # The terminal's modes, without its size (which a test may change meanwhile).

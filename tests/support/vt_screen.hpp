@@ -1,8 +1,10 @@
 // A small terminal for the tests: it interprets the escape sequences the
-// platform sends (cursor moves, colours, clear, insert) and keeps the cells,
+// platform sends (absolute and relative cursor moves, backspace, carriage
+// return, colours and their resets, clear, insert) and keeps the cells,
 // so a test can check what a person would see.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,9 @@ private:
         } else if (ch == '\r') {
             column_ = 0;
             pending_wrap_ = false;
+        } else if (ch == '\b') {
+            if (column_ > 0) --column_;
+            pending_wrap_ = false;
         } else if (ch == '\n') {
             line_feed();
         } else if (ch >= 0xC0) {
@@ -126,6 +131,22 @@ private:
                 column_ = std::min(column_ + arg(0, 1), columns_ - 1);
                 pending_wrap_ = false;
                 break;
+            case 'D':
+                column_ = std::max(column_ - arg(0, 1), 0);
+                pending_wrap_ = false;
+                break;
+            case 'A':
+                row_ = std::max(row_ - arg(0, 1), 0);
+                pending_wrap_ = false;
+                break;
+            case 'B':
+                row_ = std::min(row_ + arg(0, 1), rows_ - 1);
+                pending_wrap_ = false;
+                break;
+            case 'd':
+                row_ = std::min(arg(0, 1), rows_) - 1;
+                pending_wrap_ = false;
+                break;
             case 'G':
                 column_ = std::min(arg(0, 1), columns_) - 1;
                 pending_wrap_ = false;
@@ -158,6 +179,8 @@ private:
             if (p == 0) pen_ = VtCell{};
             else if (p == 1) pen_.bold = true;
             else if (p == 5) pen_.blink = true;
+            else if (p == 22) pen_.bold = false;
+            else if (p == 25) pen_.blink = false;
             else if (p >= 30 && p <= 37) pen_.fg = p - 30;
             else if (p == 39) pen_.fg = -1;
             else if (p >= 40 && p <= 47) pen_.bg = p - 40;

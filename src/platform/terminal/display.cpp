@@ -7,9 +7,9 @@
 
 #include "console/blink.hpp"
 #include "platform/speaker/clock.hpp"
-#include "platform/terminal/events.hpp"
+#include "platform/terminal/capabilities.hpp"
 #include "platform/terminal/output.hpp"
-#include "platform/terminal/terminal_setup.hpp"
+#include "platform/terminal/standstill.hpp"
 
 namespace zwerpel::terminal::display {
 
@@ -22,6 +22,9 @@ std::string Enter;
 std::string Leave;
 ScreenModel Last;  // the screen as last presented, for every redraw
 bool HaveLast = false;
+bool Undrawn = false;            // Last is not on the terminal yet
+std::int64_t UndrawnSince = 0;   // monotonic time it was remembered
+bool DrawnOnce = false;          // some screen has been drawn since begin
 bool LastBlinks = false;
 bool TooSmall = false;
 
@@ -47,13 +50,14 @@ void open(GlyphMode glyphs) {
 
 void begin() {
     Active = true;
+    DrawnOnce = false;
     output::write_all(Rmam);
     fit_to_size();
 }
 
 void close() {
     Active = false;
-    if (TooSmall) events::release_time();
+    if (TooSmall) standstill::release();
     TooSmall = false;
 }
 
@@ -63,12 +67,24 @@ const std::string& leave_bytes() { return Leave; }
 void remember(const ScreenModel& screen) {
     Last = screen;
     HaveLast = true;
+    if (!Undrawn) UndrawnSince = clock::monotonic_ns();
+    Undrawn = true;
     LastBlinks = blink::any_cell_blinks(screen);
 }
 
 void draw() {
+    Undrawn = false;
     if (!Active || TooSmall || !HaveLast) return;
+    DrawnOnce = true;
     output::write_all(Drawing.update(Last, blink_visible()));
+}
+
+void draw_undrawn() {
+    if (Undrawn) draw();
+}
+
+void draw_soon() {
+    if (Undrawn && (!DrawnOnce || clock::monotonic_ns() - UndrawnSince >= kDrawLatenessNs)) draw();
 }
 
 // Redraws everything, since a resize may have moved or wrapped what was on
@@ -83,8 +99,8 @@ void fit_to_size() {
     }
     Drawing.set_size(rows, columns);
     const bool small = rows < kRows || columns < kColumns;
-    if (small && !TooSmall) events::hold_time();
-    if (!small && TooSmall) events::release_time();
+    if (small && !TooSmall) standstill::hold();
+    if (!small && TooSmall) standstill::release();
     TooSmall = small;
     Drawing.invalidate();
     if (small) output::write_all(Drawing.notice(small_notice(rows, columns)));

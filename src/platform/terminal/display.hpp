@@ -25,11 +25,23 @@ const std::string& enter_bytes();
 // Back to the shell's screen: colours reset, screen cleared, cursor shown.
 const std::string& leave_bytes();
 
+// How long a remembered screen may wait for its draw while the program
+// goes on without waiting.
+inline constexpr std::int64_t kDrawLatenessNs = 5'000'000;
+
 // Keeps `screen` as the one to show from now on; draw shows it.
 void remember(const ScreenModel& screen);
 // Sends what changed since the last draw. Nothing while the terminal is too
 // small or nothing has been presented yet.
 void draw();
+// Draws a remembered screen that is not on the terminal yet: before a wait.
+void draw_undrawn();
+// Draws a remembered screen that is not on the terminal yet when it is the
+// first since begin, or has waited kDrawLatenessNs or longer. Otherwise it
+// waits for the next wait, so that the screens a program presents one after
+// the other without waiting (the steps of one frame) go out as one, whose
+// changes the renderer can order together.
+void draw_soon();
 // Reads the terminal's size and redraws all of it: the screen, or the notice
 // on a terminal smaller than 80x25, with the clock held until it is large
 // enough again.

@@ -13,6 +13,7 @@
 #include "platform/terminal/key_input.hpp"
 #include "platform/terminal/output.hpp"
 #include "platform/terminal/signals.hpp"
+#include "platform/terminal/standstill.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
 namespace zwerpel::terminal::events {
@@ -24,7 +25,7 @@ bool HungUp = false;  // the terminal's input reported a hang-up
 void suspend() {
     output::write_all(display::leave_bytes());
     tty::use_shell_modes();
-    hold_time();
+    standstill::hold();
     signals::stop_process();
     // Continued in the background (bg): the terminal belongs to someone
     // else, so stop again until brought to the foreground.
@@ -35,21 +36,11 @@ void suspend() {
     arm_crash_restore();
     output::write_all(display::enter_bytes());
     signals::take_continue();
-    release_time();
+    standstill::release();
     display::fit_to_size();
 }
 
 }  // namespace
-
-void hold_time() {
-    clock::hold();
-    speaker::set_paused(true);
-}
-
-void release_time() {
-    clock::release();
-    speaker::set_paused(clock::held());
-}
 
 void arm_crash_restore() {
     signals::arm_crash_restore(output::fd(), display::leave_bytes(), STDIN_FILENO, tty::shell_modes());

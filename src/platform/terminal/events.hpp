@@ -7,11 +7,6 @@
 
 namespace zwerpel::terminal::events {
 
-// The clock and the speaker stand still while the program cannot be seen
-// (suspended, or on a terminal too small for it). Holds nest.
-void hold_time();
-void release_time();
-
 // Gives the crash path the bytes and modes that restore the terminal, as
 // they are now.
 void arm_crash_restore();

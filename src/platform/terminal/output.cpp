@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/speaker/clock.hpp"
+#include "platform/terminal/bounded_write.hpp"
 #include "platform/terminal/signals.hpp"
 
 namespace zwerpel::terminal::output {
@@ -33,25 +33,6 @@ int open_terminal_again() {
     return fd;
 }
 
-enum class Outcome { Done, Full, Failed };
-
-// Writes what the terminal takes without waiting; `done` counts on.
-Outcome write_some(int fd, std::string_view bytes, std::size_t& done) {
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return Outcome::Full;
-        } else {
-            return Outcome::Failed;
-        }
-    }
-    return Outcome::Done;
-}
-
 }  // namespace
 
 void open() {
@@ -73,9 +54,9 @@ bool lost() { return Lost; }
 void write_all(std::string_view bytes) {
     std::size_t done = 0;
     while (Fd >= 0 && !Lost) {
-        const Outcome outcome = write_some(Fd, bytes, done);
-        if (outcome == Outcome::Done) return;
-        if (outcome == Outcome::Failed) {
+        const bounded::Outcome outcome = bounded::write_some(Fd, bytes, done);
+        if (outcome == bounded::Outcome::Done) return;
+        if (outcome == bounded::Outcome::Failed) {
             Lost = true;
             return;
         }
@@ -85,18 +66,6 @@ void write_all(std::string_view bytes) {
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         if (fds[1].revents & POLLIN) signals::drain();  // the handlers' notes stay for the waits
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) Lost = true;
-    }
-}
-
-void write_bounded(int fd, std::string_view bytes, std::int64_t limit_ns) {
-    const std::int64_t until = clock::monotonic_ns() + limit_ns;
-    std::size_t done = 0;
-    while (fd >= 0 && write_some(fd, bytes, done) == Outcome::Full) {
-        const std::int64_t left = until - clock::monotonic_ns();
-        if (left <= 0) return;
-        pollfd out{fd, POLLOUT, 0};
-        if (poll(&out, 1, static_cast<int>(left / 1'000'000) + 1) < 0 && errno != EINTR) return;
-        if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
     }
 }
 

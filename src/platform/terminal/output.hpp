@@ -7,14 +7,9 @@
 // program wakes it.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 namespace zwerpel::terminal::output {
-
-// How long the last bytes before the program ends (the restore of the
-// terminal) may wait for a terminal that does not read.
-inline constexpr std::int64_t kRestoreLimitNs = 250'000'000;
 
 // Opens the descriptor on the terminal of standard output. Where the
 // terminal cannot be opened again, it falls back to a copy of standard
@@ -29,11 +24,6 @@ int fd();
 // leaving the rest unwritten, once a signal that ends the program is
 // pending. A terminal that fails or hangs up marks the output lost.
 void write_all(std::string_view bytes);
-
-// Writes as much of `bytes` to the non-blocking `fd` as the terminal takes
-// within `limit_ns` nanoseconds, whatever is pending: the last bytes before
-// the program ends. Async-signal-safe, for the crash path too.
-void write_bounded(int fd, std::string_view bytes, std::int64_t limit_ns);
 
 // Whether the terminal failed or hung up under a write.
 bool lost();

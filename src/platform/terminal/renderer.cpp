@@ -1,18 +1,15 @@
 #include "platform/terminal/renderer.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <utility>
 
 namespace zwerpel::terminal {
 
-namespace {
-// Rewriting a few unchanged cells is often shorter than a cursor move; beyond
-// this many it never is.
-constexpr int kMaxRewriteGap = 8;
-}  // namespace
-
 Renderer::Renderer(TermCaps caps, GlyphMode mode, int rows, int columns)
-    : caps_(std::move(caps)), mode_(mode), rows_(rows), columns_(columns) {}
+    : caps_(std::make_shared<const TermCaps>(std::move(caps))), mode_(mode), rows_(rows), columns_(columns),
+      moves_(caps_.get()), pens_(caps_.get(), !caps_->blink.empty()) {}
 
 void Renderer::set_size(int rows, int columns) {
     rows_ = rows;
@@ -21,13 +18,13 @@ void Renderer::set_size(int rows, int columns) {
 
 void Renderer::invalidate() {
     shown_valid_ = false;
-    cursor_row_ = cursor_column_ = -1;
+    s_.row = s_.column = -1;
     cursor_shown_ = -1;
-    pen_ = Pen{};
+    s_.pen = Pen{};
 }
 
 Cell Renderer::visible_cell(const Cell& cell, bool blink_on) const {
-    if (cell.blink && emulates_blink() && !blink_on) return Cell{32, cell.fg, cell.bg, cell.blink};
+    if (cell.blink && !blink_on && emulates_blink()) return Cell{32, cell.fg, cell.bg, cell.blink};
     return cell;
 }
 
@@ -35,155 +32,164 @@ Cell Renderer::visible_cell(const Cell& cell, bool blink_on) const {
 // foreground cannot be seen, and without a blink attribute the flag changes
 // nothing on the terminal (visible_cell has already applied the phase).
 bool Renderer::looks_same(const Cell& a, const Cell& b) const {
+    if (a == b) return true;
     if (a.bg != b.bg) return false;
     if (is_blank_glyph(a.code) && is_blank_glyph(b.code)) return true;
     return a.code == b.code && a.fg == b.fg && (emulates_blink() || a.blink == b.blink);
 }
 
-// Whether writing `cell`'s glyph with the current attributes shows it right.
-bool Renderer::pen_draws(const Cell& cell) const {
-    if (!pen_.known || pen_.bg != cell.bg) return false;
-    if (is_blank_glyph(cell.code)) return true;
-    const bool bold = caps_.bright_is_bold && cell.fg >= 8;
-    const bool blink = !emulates_blink() && cell.blink;
-    return pen_.fg == cell.fg && pen_.bold == bold && pen_.blink == blink;
-}
-
-void Renderer::set_pen(const Cell& cell) {
-    const bool blank = is_blank_glyph(cell.code);
-    const bool bold = !blank && caps_.bright_is_bold && cell.fg >= 8;
-    const bool blink = !blank && !emulates_blink() && cell.blink;
-    // Bold and blink can only be switched off by resetting everything.
-    if (!pen_.known || (!blank && ((pen_.bold && !bold) || (pen_.blink && !blink)))) {
-        out_ += caps_.sgr0;
-        pen_ = Pen{true, -1, -1, false, false};
-    }
-    if (!blank) {
-        if (bold && !pen_.bold) out_ += caps_.bold;
-        if (blink && !pen_.blink) out_ += caps_.blink;
-        pen_.bold = pen_.bold || bold;
-        pen_.blink = pen_.blink || blink;
-        if (pen_.fg != cell.fg) {
-            if (pen_.fg < 0 || caps_.fg[pen_.fg] != caps_.fg[cell.fg]) out_ += caps_.fg[cell.fg];
-            pen_.fg = cell.fg;
-        }
-    }
-    if (pen_.bg != cell.bg) {
-        out_ += caps_.bg[cell.bg];
-        pen_.bg = cell.bg;
-    }
-}
-
-// Picks the shortest way there: an absolute move, a move to the right, or
-// writing the unchanged cells in between again when the attributes allow.
-void Renderer::move_to(int row, int column) {
-    if (cursor_row_ == row && cursor_column_ == column) return;
-    std::string best = caps_.cup(row, column);
-    if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
-        const int gap = column - cursor_column_;
-        if (caps_.cuf) {
-            std::string right = caps_.cuf(gap);
-            if (!right.empty() && right.size() < best.size()) best = std::move(right);
-        }
-        if (shown_valid_ && gap <= kMaxRewriteGap) {
-            std::string rewrite;
-            bool drawable = true;
-            for (int c = cursor_column_; c < column && drawable; ++c) {
-                drawable = pen_draws(shown_[row][c]);
-                rewrite += glyph_bytes(shown_[row][c].code, mode_);
+// The stretches of cells that look different from what is shown, row by
+// row; everything after a clear. The bottom right cell of a terminal that
+// scrolls when it is written is left to put_bottom_right.
+std::vector<Renderer::Run> Renderer::changed_runs(const ScreenModel& screen, bool blink_on) const {
+    std::vector<Run> runs;
+    const bool as_given = blink_on || !emulates_blink();  // visible_cell changes nothing
+    for (int r = 0; r < kRows; ++r) {
+        if (shown_valid_ && as_given && std::memcmp(s_.cells[r].data(), screen.cells[r].data(), sizeof s_.cells[r]) == 0)
+            continue;
+        const int last = r == kRows - 1 && bottom_right_trap() ? kColumns - 1 : kColumns;
+        int c = 0;
+        while (c < last) {
+            auto differs = [&](int col) {
+                return !shown_valid_ || !looks_same(s_.cells[r][col], visible_cell(screen.cells[r][col], blink_on));
+            };
+            if (!differs(c)) {
+                ++c;
+                continue;
             }
-            if (drawable && rewrite.size() < best.size()) best = std::move(rewrite);
+            const int start = c;
+            while (c < last && differs(c)) ++c;
+            runs.push_back(Run{r, start, c});
         }
     }
-    out_ += best;
-    cursor_row_ = row;
-    cursor_column_ = column;
+    return runs;
+}
+
+void Renderer::draw_runs(const std::vector<Run>& runs, const std::vector<int>& order, const ScreenModel& screen,
+                         bool blink_on) {
+    for (const int j : order)
+        for (int c = runs[j].start; c < runs[j].end; ++c)
+            put(runs[j].row, c, visible_cell(screen.cells[runs[j].row][c], blink_on));
+}
+
+// The shortest way there: a cursor move, or writing the unchanged cells in
+// between again when the pen shows them as they are.
+void Renderer::move_to(int row, int column) {
+    if (s_.row == row && s_.column == column) return;
+    const int gap = column - s_.column;
+    const int move = moves_.cost(s_.row, s_.column, row, column);
+    if (s_.row == row && s_.column >= 0 && gap > 0 && gap <= kMaxRewriteGap &&
+        reach_cost(s_.row, s_.column, s_.pen, Run{row, column, column}, move) < move) {
+        for (int c = s_.column; c < column; ++c) s_.out += glyph_bytes(s_.cells[row][c].code, mode_);
+    } else {
+        moves_.write(s_.out, s_.row, s_.column, row, column);
+    }
+    s_.row = row;
+    s_.column = column;
 }
 
 void Renderer::put(int row, int column, const Cell& cell) {
     move_to(row, column);
-    set_pen(cell);
-    out_ += glyph_bytes(cell.code, mode_);
-    shown_[row][column] = cell;
-    // At the terminal's last column the cursor waits to wrap, or has wrapped:
-    // either way its position is not worth guessing.
-    if (++cursor_column_ >= columns_) cursor_row_ = cursor_column_ = -1;
+    const Pen to = pens_.target(s_.pen, cell);
+    pens_.write(s_.out, s_.pen, to);
+    s_.pen = to;
+    s_.out += glyph_bytes(cell.code, mode_);
+    s_.cells[row][column] = cell;
+    // At the terminal's last column the cursor stays there when the margins
+    // do not wrap; else it waits to wrap, or has wrapped: either way its
+    // position is not worth guessing.
+    if (++s_.column < columns_) return;
+    if (caps_->auto_margins) s_.row = s_.column = -1;
+    else s_.column = columns_ - 1;
 }
 
 // A terminal of exactly 80x25 that wraps at once scrolls when its last cell is
 // written.
 bool Renderer::bottom_right_trap() const {
-    return rows_ == kRows && columns_ == kColumns && caps_.auto_margins && !caps_.newline_glitch;
+    return rows_ == kRows && columns_ == kColumns && caps_->auto_margins && !caps_->newline_glitch;
 }
 
 // The classic way round the trap: write the last glyph one cell early, step
 // back, and insert the glyph that belongs there, pushing the other one right.
 // Without an insert capability the cell is left alone.
 void Renderer::put_bottom_right(const ScreenModel& screen, bool blink_on) {
-    if (caps_.smir.empty() && caps_.ich1.empty()) return;
+    if (caps_->smir.empty() && caps_->ich1.empty()) return;
     const Cell last = visible_cell(screen.cells[kRows - 1][kColumns - 1], blink_on);
-    const Cell before = shown_[kRows - 1][kColumns - 2];
+    const Cell before = s_.cells[kRows - 1][kColumns - 2];
     move_to(kRows - 1, kColumns - 2);
-    set_pen(last);
-    out_ += glyph_bytes(last.code, mode_);
-    out_ += caps_.cup(kRows - 1, kColumns - 2);
-    if (!caps_.smir.empty()) out_ += caps_.smir;
-    else out_ += caps_.ich1;
-    set_pen(before);
-    out_ += glyph_bytes(before.code, mode_);
-    if (!caps_.smir.empty()) out_ += caps_.rmir;
-    shown_[kRows - 1][kColumns - 1] = last;
-    cursor_row_ = cursor_column_ = -1;
+    Pen to = pens_.target(s_.pen, last);
+    pens_.write(s_.out, s_.pen, to);
+    s_.pen = to;
+    s_.out += glyph_bytes(last.code, mode_);
+    s_.out += caps_->cup(kRows - 1, kColumns - 2);
+    if (!caps_->smir.empty()) s_.out += caps_->smir;
+    else s_.out += caps_->ich1;
+    to = pens_.target(s_.pen, before);
+    pens_.write(s_.out, s_.pen, to);
+    s_.pen = to;
+    s_.out += glyph_bytes(before.code, mode_);
+    if (!caps_->smir.empty()) s_.out += caps_->rmir;
+    s_.cells[kRows - 1][kColumns - 1] = last;
+    s_.row = s_.column = -1;
+}
+
+void Renderer::show_cursor(const ScreenModel& screen) {
+    if (screen.cursor_visible) {
+        move_to(screen.row - 1, screen.column - 1);
+        if (cursor_shown_ != 1) s_.out += caps_->cnorm;
+        cursor_shown_ = 1;
+    } else {
+        if (cursor_shown_ != 0) s_.out += caps_->civis;
+        cursor_shown_ = 0;
+    }
+}
+
+// Up to kOrderedRuns runs in the cheapest order the search finds; more
+// along the rows.
+void Renderer::draw_in_cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on) {
+    const int count = static_cast<int>(runs.size());
+    std::vector<int> order(runs.size());
+    if (count > 1 && count <= kOrderedRuns) order = cheapest_order(runs, screen, blink_on);
+    else std::iota(order.begin(), order.end(), 0);
+    draw_runs(runs, order, screen, blink_on);
 }
 
 std::string Renderer::update(const ScreenModel& screen, bool blink_on) {
-    out_.clear();
-    if (rows_ < kRows || columns_ < kColumns) return out_;
-    const bool everything = !shown_valid_;
-    if (everything) {
+    s_.out.clear();
+    if (rows_ < kRows || columns_ < kColumns) return s_.out;
+    const std::vector<Run> runs = changed_runs(screen, blink_on);
+    const bool trap_changed = bottom_right_trap() &&
+                              (!shown_valid_ || !looks_same(s_.cells[kRows - 1][kColumns - 1],
+                                                            visible_cell(screen.cells[kRows - 1][kColumns - 1], blink_on)));
+    if (!shown_valid_) {
         // Cleared in the terminal's own colours, so nothing of an earlier
         // screen stays around the 80x25 area.
-        out_ += caps_.sgr0;
-        out_ += caps_.clear;
-        pen_ = Pen{true, -1, -1, false, false};
-        cursor_row_ = cursor_column_ = 0;
+        s_.out += caps_->sgr0;
+        s_.out += caps_->clear;
+        s_.pen = Pen{true, -1, -1, false, false};
+        s_.row = s_.column = 0;
         shown_valid_ = true;
     }
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            const Cell cell = visible_cell(screen.cells[r][c], blink_on);
-            if (!everything && looks_same(shown_[r][c], cell)) continue;
-            if (r == kRows - 1 && c == kColumns - 1 && bottom_right_trap()) put_bottom_right(screen, blink_on);
-            else put(r, c, cell);
-        }
-    }
-    if (screen.cursor_visible) {
-        move_to(screen.row - 1, screen.column - 1);
-        if (cursor_shown_ != 1) out_ += caps_.cnorm;
-        cursor_shown_ = 1;
-    } else {
-        if (cursor_shown_ != 0) out_ += caps_.civis;
-        cursor_shown_ = 0;
-    }
-    return out_;
+    draw_in_cheapest_order(runs, screen, blink_on);
+    if (trap_changed) put_bottom_right(screen, blink_on);
+    show_cursor(screen);
+    return s_.out;
 }
 
 std::string Renderer::notice(const std::vector<std::string>& lines) {
     invalidate();
-    out_.clear();
-    out_ += caps_.sgr0;
-    out_ += caps_.clear;
+    std::string out = caps_->sgr0 + caps_->clear;
     const int count = static_cast<int>(lines.size());
     for (int i = 0; i < count && i < rows_; ++i) {
         const std::string text = lines[i].substr(0, static_cast<std::size_t>(std::max(columns_, 0)));
         const int row = std::max(0, (rows_ - count) / 2) + i;
         const int column = std::max(0, (columns_ - static_cast<int>(text.size())) / 2);
-        out_ += caps_.cup(row, column);
-        out_ += text;
+        out += caps_->cup(row, column);
+        out += text;
     }
-    out_ += caps_.civis;
+    out += caps_->civis;
     cursor_shown_ = 0;
-    return out_;
+    return out;
 }
 
 }  // namespace zwerpel::terminal

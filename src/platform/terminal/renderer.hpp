@@ -2,52 +2,36 @@
 //
 // The renderer remembers what the terminal shows (cells, colours, where the
 // cursor stands) and produces the bytes that bring it to the next model:
-// changed cells only, no colour change the terminal already has, and the
-// cheapest cursor move. It does no I/O; the platform writes its bytes, and
-// the tests read them.
+// the cells that look different only, in runs along the rows, the runs in
+// the cheapest order (up to a few of them), each reached by the shortest
+// cursor move or by writing the unchanged cells before it again, with the
+// shortest change of attributes. It does no I/O; the platform writes its
+// bytes, and the tests read them.
 #pragma once
 
 #include <array>
-#include <functional>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/types.hpp"
+#include "platform/terminal/cursor_moves.hpp"
 #include "platform/terminal/glyphs.hpp"
+#include "platform/terminal/pen.hpp"
+#include "platform/terminal/term_caps.hpp"
 
 namespace zwerpel::terminal {
 
-// What the terminal can do, as ready escape sequences (padding removed).
-// An empty string means the terminal lacks the capability.
-struct TermCaps {
-    std::string sgr0;     // all attributes off
-    std::string bold;
-    std::string blink;    // empty: the renderer blinks the cells itself
-    std::string civis;    // cursor hidden
-    std::string cnorm;    // cursor as normal
-    std::string clear;    // clear the screen and home the cursor
-    std::string ich1;     // insert one blank
-    std::string smir;     // insert mode on / off
-    std::string rmir;
-    std::function<std::string(int row, int column)> cup;  // 0-based
-    std::function<std::string(int count)> cuf;            // move right; may be empty
-    // Foreground sequence per PC colour 0-15. On a terminal with 8 colours
-    // entries 8-15 repeat 0-7 and `bright_is_bold` is set.
-    std::array<std::string, 16> fg;
-    std::array<std::string, 8> bg;  // background per PC colour 0-7
-    bool bright_is_bold = false;
-    bool auto_margins = false;      // writing the last column wraps
-    bool newline_glitch = false;    // ... but only at the next character (xenl)
-};
-
-// The terminal's ANSI colour number for each PC colour 0-7: the PC counts
-// blue, green, red as bits 0, 1, 2; ANSI counts red, green, blue.
-inline constexpr std::array<int, 8> kAnsiForPc = {0, 4, 2, 6, 1, 5, 3, 7};
+// Rewriting a few unchanged cells is often shorter than a cursor move; beyond
+// this many it never is.
+inline constexpr int kMaxRewriteGap = 8;
+// Up to this many runs of changed cells are drawn in the cheapest order,
+// searched over all orders; more (a new screen) are drawn along the rows.
+inline constexpr int kOrderedRuns = 6;
 
 class Renderer {
 public:
-    Renderer() = default;
+    Renderer() : Renderer(TermCaps{}, GlyphMode::Unicode, kRows, kColumns) {}
     Renderer(TermCaps caps, GlyphMode mode, int rows, int columns);
 
     // The terminal's current size; the model is drawn at its top left.
@@ -69,38 +53,51 @@ public:
 
     // True when the terminal has no blink attribute, so update's `blink_on`
     // matters.
-    bool emulates_blink() const { return caps_.blink.empty(); }
+    bool emulates_blink() const { return caps_->blink.empty(); }
 
 private:
-    struct Pen {
-        bool known = false;
-        int fg = -1;  // index into caps_.fg, -1 the terminal's default
-        int bg = -1;
-        bool bold = false;
-        bool blink = false;
+    // A stretch of changed cells of one row, [start, end).
+    struct Run {
+        int row, start, end;
+    };
+    // What the terminal shows and where its cursor and pen are; the bytes
+    // that brought it there.
+    struct Shown {
+        std::array<std::array<Cell, kColumns>, kRows> cells{};
+        int row = -1;  // the cursor; -1 unknown
+        int column = -1;
+        Pen pen;
+        std::string out;
     };
 
     Cell visible_cell(const Cell& cell, bool blink_on) const;
     bool looks_same(const Cell& a, const Cell& b) const;
-    bool pen_draws(const Cell& cell) const;
-    void set_pen(const Cell& cell);
+    std::vector<Run> changed_runs(const ScreenModel& screen, bool blink_on) const;
+    // In run_order.cpp: the cheapest order of the runs, and its parts.
+    std::vector<int> cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on) const;
+    int reach_cost(int row, int column, const Pen& pen, const Run& run, int move) const;
+    int run_cost(const Run& run, const ScreenModel& screen, bool blink_on, Pen& pen) const;
+    void cursor_after(const Run& run, int& row, int& column) const;
+    void draw_in_cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on);
+    void draw_runs(const std::vector<Run>& runs, const std::vector<int>& order, const ScreenModel& screen,
+                   bool blink_on);
     void move_to(int row, int column);
     void put(int row, int column, const Cell& cell);
     void put_bottom_right(const ScreenModel& screen, bool blink_on);
     bool bottom_right_trap() const;
+    void show_cursor(const ScreenModel& screen);
 
-    TermCaps caps_;
+    // Shared by the copies of a renderer, and by its moves and pens.
+    std::shared_ptr<const TermCaps> caps_;
     GlyphMode mode_ = GlyphMode::Unicode;
     int rows_ = kRows;
     int columns_ = kColumns;
+    CursorMoves moves_;
+    PenWriter pens_;
 
-    std::array<std::array<Cell, kColumns>, kRows> shown_{};
+    Shown s_;
     bool shown_valid_ = false;
-    int cursor_row_ = -1;  // where the terminal's cursor stands; -1 unknown
-    int cursor_column_ = -1;
     int cursor_shown_ = -1;  // 0 hidden, 1 shown, -1 unknown
-    Pen pen_;
-    std::string out_;
 };
 
 }  // namespace zwerpel::terminal

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/terminal/output.hpp"
+#include "platform/terminal/bounded_write.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -183,7 +183,7 @@ void disarm_crash_restore() { RestoreArmed = 0; }
 void crash_restore() {
     if (RestoreArmed == 0) return;
     RestoreArmed = 0;
-    output::write_bounded(RestoreFd, std::string_view(RestoreBytes, RestoreLength), output::kRestoreLimitNs);
+    bounded::write_bounded(RestoreFd, std::string_view(RestoreBytes, RestoreLength), bounded::kRestoreLimitNs);
     // From the background tcsetattr would stop the process instead.
     sigset_t block;
     sigemptyset(&block);

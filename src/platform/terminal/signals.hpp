@@ -45,7 +45,7 @@ void arm_crash_restore(int fd, std::string_view bytes, int tty_fd, const termios
 void disarm_crash_restore();
 // The crash path's restore; async-signal-safe, does nothing once done or
 // disarmed. `fd` should not block: the bytes get a bounded time
-// (output::kRestoreLimitNs) and the modes are set without waiting for output.
+// (bounded::kRestoreLimitNs) and the modes are set without waiting for output.
 void crash_restore();
 
 }  // namespace zwerpel::terminal::signals

@@ -12,18 +12,21 @@
 #include "console/platform.hpp"
 #include "platform/speaker/clock.hpp"
 #include "platform/speaker/speaker.hpp"
+#include "platform/terminal/bounded_write.hpp"
+#include "platform/terminal/capabilities.hpp"
 #include "platform/terminal/display.hpp"
 #include "platform/terminal/events.hpp"
 #include "platform/terminal/key_input.hpp"
+#include "platform/terminal/locale.hpp"
 #include "platform/terminal/output.hpp"
 #include "platform/terminal/signals.hpp"
-#include "platform/terminal/terminal_setup.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
 namespace zwerpel {
 
 namespace {
 
+namespace bounded = terminal::bounded;
 namespace display = terminal::display;
 namespace events = terminal::events;
 namespace keys = terminal::keys;
@@ -89,27 +92,32 @@ bool open_display() {
 void close_display() {
     if (!Open) return;
     Open = false;
-    output::write_bounded(output::fd(), display::leave_bytes(), output::kRestoreLimitNs);
+    bounded::write_bounded(output::fd(), display::leave_bytes(), bounded::kRestoreLimitNs);
     tty::use_shell_modes();
     signals::disarm_crash_restore();
     signals::uninstall();
     display::close();
 }
 
+// A presented screen goes out at once when it is the first; later ones when
+// the program next waits, or after display::kDrawLatenessNs when it goes on
+// without waiting, so that the steps of one frame go out as one.
 void present(const ScreenModel& screen) {
     display::remember(screen);
     handle_events();
-    display::draw();
+    display::draw_soon();
 }
 
 bool poll_key(KeyString& key) {
     handle_events();
+    display::draw_soon();
     return keys::take(key);
 }
 
 void wait_for_input() {
     for (;;) {
         handle_events();
+        display::draw_undrawn();
         if (!display::too_small() && keys::hold_next()) return;
         if (!Open) {
             // No terminal, so no key can come; wait without spinning.
@@ -125,6 +133,7 @@ std::int64_t now_ns() { return clock::now_ns(); }
 void sleep_until(std::int64_t deadline_ns) {
     for (;;) {
         handle_events();
+        display::draw_undrawn();
         std::int64_t until = -1;  // while the terminal is too small, the wait holds
         if (!display::too_small()) {
             if (clock::now_ns() >= deadline_ns) return;

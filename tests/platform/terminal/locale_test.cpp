@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/terminal/terminal_setup.hpp"
+#include "platform/terminal/locale.hpp"
 
 namespace zwerpel::terminal {
 namespace {

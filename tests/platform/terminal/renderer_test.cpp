@@ -7,69 +7,14 @@
 #include <random>
 
 #include "console/cp437.hpp"
+#include "support/renderer_check.hpp"
 #include "support/vt_screen.hpp"
 
 namespace zwerpel::terminal {
 namespace {
 
 using zwerpel::testing::VtScreen;
-
-// The ANSI colour number of each PC colour 0-7: the PC counts blue, green,
-// cyan, red, magenta, brown, grey; ANSI red, green, yellow, blue, magenta,
-// cyan, white.
-constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// An xterm-like terminal, with 16 or 8 colours.
-TermCaps ansi_caps(int colours) {
-    TermCaps caps;
-    caps.sgr0 = "\033[0m";
-    caps.bold = "\033[1m";
-    caps.blink = "\033[5m";
-    caps.civis = "\033[?25l";
-    caps.cnorm = "\033[?25h";
-    caps.clear = "\033[H\033[2J";
-    caps.smir = "\033[4h";
-    caps.rmir = "\033[4l";
-    caps.ich1 = "\033[@";
-    caps.cup = [](int r, int c) { return "\033[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H"; };
-    caps.cuf = [](int n) { return n == 1 ? std::string("\033[C") : "\033[" + std::to_string(n) + "C"; };
-    for (int pc = 0; pc < 16; ++pc) {
-        const int ansi = kAnsiOfPc[pc & 7];
-        caps.fg[pc] = colours >= 16 && pc >= 8 ? "\033[" + std::to_string(90 + ansi) + "m"
-                                               : "\033[" + std::to_string(30 + ansi) + "m";
-    }
-    for (int pc = 0; pc < 8; ++pc) caps.bg[pc] = "\033[" + std::to_string(40 + kAnsiOfPc[pc]) + "m";
-    caps.bright_is_bold = colours < 16;
-    caps.auto_margins = true;
-    caps.newline_glitch = true;
-    return caps;
-}
-
-int ansi_of(int pc) { return pc < 8 ? kAnsiOfPc[pc] : 8 + kAnsiOfPc[pc - 8]; }
-
-// Checks every cell of the 80x25 area and the cursor against the model.
-void expect_shows(const VtScreen& vt, const ScreenModel& model, bool blink_on, bool emulated_blink,
-                  const std::string& context) {
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            const Cell& cell = model.cells[r][c];
-            const bool hidden = emulated_blink && cell.blink && !blink_on;
-            const std::string glyph = hidden ? " " : cp437_glyph_utf8(cell.code);
-            const auto& seen = vt.at(r, c);
-            ASSERT_EQ(seen.glyph, glyph) << context << " at " << r + 1 << "," << c + 1;
-            ASSERT_EQ(seen.bg, kAnsiOfPc[cell.bg]) << context << " background at " << r + 1 << "," << c + 1;
-            if (glyph == " ") continue;  // a blank's foreground cannot be seen
-            ASSERT_EQ(vt.seen_fg(r, c), ansi_of(cell.fg)) << context << " foreground at " << r + 1 << "," << c + 1;
-            ASSERT_EQ(seen.blink, !emulated_blink && cell.blink) << context << " blink at " << r + 1 << "," << c + 1;
-        }
-    }
-    ASSERT_EQ(vt.cursor_visible(), model.cursor_visible) << context;
-    if (model.cursor_visible) {
-        ASSERT_EQ(vt.cursor_row(), model.row - 1) << context;
-        ASSERT_EQ(vt.cursor_column(), model.column - 1) << context;
-    }
-    ASSERT_EQ(vt.scrolls(), 0) << context;
-}
+using namespace zwerpel::testing::renderer_check;
 
 // Random edits shaped like the program's: single cells, short texts, now and
 // then a cleared screen or the cursor shown for the name editor.
@@ -98,14 +43,6 @@ void random_edit(ScreenModel& model, std::mt19937& rng) {
         model.cells[r][c] = Cell{kCodes[pick(static_cast<int>(sizeof kCodes))], fg, bg, blink};
 }
 
-struct TerminalKind {
-    const char* name;
-    int colours;
-    bool blink_attribute;
-    bool newline_glitch;
-    int rows, columns;
-};
-
 TEST(Renderer, AfterEveryUpdateTheTerminalShowsTheModel) {
     const TerminalKind setups[] = {
         {"16 colours", 16, true, true, 25, 80},
@@ -113,13 +50,13 @@ TEST(Renderer, AfterEveryUpdateTheTerminalShowsTheModel) {
         {"no blink attribute", 16, false, true, 25, 80},
         {"wraps at once at the last column", 16, true, false, 25, 80},
         {"larger terminal", 8, true, true, 30, 100},
+        {"automatic margins off", 16, true, true, 25, 80, false},
+        {"a reset of its own kind", 8, true, true, 25, 80, true, false},
+        {"absolute moves only", 16, true, true, 25, 80, true, true, false},
     };
     for (const TerminalKind& setup : setups) {
-        TermCaps caps = ansi_caps(setup.colours);
-        if (!setup.blink_attribute) caps.blink.clear();
-        caps.newline_glitch = setup.newline_glitch;
-        Renderer renderer(caps, GlyphMode::Unicode, setup.rows, setup.columns);
-        VtScreen vt(setup.rows, setup.columns, true, setup.newline_glitch);
+        Renderer renderer(caps_for(setup), GlyphMode::Unicode, setup.rows, setup.columns);
+        VtScreen vt(setup.rows, setup.columns, setup.auto_margins, setup.newline_glitch);
         std::mt19937 rng(2024);
         ScreenModel model;
         for (int step = 0; step < 400; ++step) {
@@ -130,16 +67,6 @@ TEST(Renderer, AfterEveryUpdateTheTerminalShowsTheModel) {
                          std::string(setup.name) + ", step " + std::to_string(step));
         }
     }
-}
-
-ScreenModel sample_screen() {
-    ScreenModel model;
-    for (int c = 11; c <= 67; ++c)
-        for (int r = 5; r <= 17; ++r) model.at(r, c) = Cell{249, 4, 0, false};
-    const std::string status = cp437("║     Beurt :     1    ║     Puntjes :   581    ║");
-    for (int i = 0; i < static_cast<int>(status.size()); ++i)
-        model.at(22, 3 + i) = Cell{static_cast<std::uint8_t>(status[i]), 12, 0, false};
-    return model;
 }
 
 TEST(Renderer, AnUnchangedScreenSendsNothing) {
@@ -177,8 +104,8 @@ TEST(Renderer, EightColourTerminalsGetBrightColoursAsBold) {
     ScreenModel model;
     renderer.update(model, true);
     model.at(1, 1) = Cell{'A', 14, 0, false};  // yellow: bold brown
-    model.at(1, 2) = Cell{'B', 6, 0, false};   // brown: bold must go, which only a reset does
-    EXPECT_EQ(renderer.update(model, true), "\033[1;1H\033[1m\033[33mA\033[0m\033[33m\033[40mB");
+    model.at(1, 2) = Cell{'B', 6, 0, false};   // brown: bold must go, and only bold
+    EXPECT_EQ(renderer.update(model, true), "\033[1;1H\033[33;1mA\033[22mB");
 }
 
 TEST(Renderer, WithoutABlinkAttributeTheCellsBlinkByThemselves) {

@@ -351,7 +351,7 @@ TEST(TerminalBlink, WithoutABlinkAttributeTheWaitsBlinkTheCells) {
         VtScreen vt(25, 80);
         vt.feed(out);
         EXPECT_TRUE(vt.row_text(0).starts_with("VAST")) << c.term;
-        EXPECT_EQ(out.find("\033[5m") == std::string::npos, c.blinks_by_hand) << c.term << ": the blink attribute";
+        EXPECT_EQ(vt.at(11, 34).blink, !c.blinks_by_hand) << c.term << ": the blink attribute";
     }
 }
 

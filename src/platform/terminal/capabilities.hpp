@@ -1,10 +1,11 @@
-// Getting the terminal ready and giving it back.
+// What the terminal can do: whether the program can run on it at all, and
+// the escape sequences the renderer and the display use.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/terminal/renderer.hpp"
+#include "platform/terminal/term_caps.hpp"
 
 namespace zwerpel::terminal {
 
@@ -12,12 +13,6 @@ namespace zwerpel::terminal {
 // standard input and output are a terminal whose TERM names a usable type.
 // Touches nothing on the terminal.
 std::optional<std::string> startup_problem();
-
-// Selects the user's locale for characters. A UTF-8 locale gets the Unicode
-// glyphs; one that names another character set (LC_ALL, LC_CTYPE or LANG,
-// e.g. nl_NL.ISO-8859-1) the ASCII stand-ins; with none chosen (unset, C,
-// POSIX) a UTF-8 locale is selected if the system has one, else stand-ins.
-GlyphMode choose_locale();
 
 // The capabilities of the terminal ncurses has loaded. `autowrap_off` tells
 // whether the program switches automatic margins off while it runs.

@@ -1,14 +1,13 @@
-#include "platform/terminal/terminal_setup.hpp"
+#include "platform/terminal/capabilities.hpp"
 
-#include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace zwerpel::terminal {
 
@@ -33,30 +32,28 @@ std::string without_padding(const char* s) {
     return out;
 }
 
-bool locale_is_utf8() {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+// A sequence with one number (hpa, vpa); an empty function when absent.
+std::function<std::string(int)> one_parameter(const char* name) {
+    const std::string cap = terminal_string(name);
+    if (cap.empty()) return {};
+    return [cap](int n) { return without_padding(tiparm(cap.c_str(), n)); };
 }
 
-// The locale that decides the character set: LC_ALL, else LC_CTYPE, else
-// LANG, the first one set and not empty.
-std::string ctype_locale_name() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return value;
-    }
-    return {};
-}
-
-bool names_utf8(std::string name) {
-    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
-}
-
-bool user_chose_other_charset() {
-    const std::string name = ctype_locale_name();
-    if (name.empty() || name == "C" || name == "POSIX") return false;
-    return !names_utf8(name);
+// A move by a count of cells: the one-step form for one, else the counted
+// form; a result is empty where the terminal has neither. A one-step form
+// that is a line feed is left out: output processing may add a return.
+std::function<std::string(int)> counted_move(const char* one_name, const char* counted_name) {
+    std::string one = terminal_string(one_name);
+    if (one == "\n") one.clear();
+    const std::string counted = terminal_string(counted_name);
+    if (one.empty() && counted.empty()) return {};
+    return [one, counted](int count) {
+        if (count == 1 && !one.empty()) return one;
+        std::string move = counted.empty() ? std::string{} : without_padding(tiparm(counted.c_str(), count));
+        // ESC [ 1 B and the like: a missing count is one.
+        if (count == 1 && move.size() == 4 && move.compare(0, 3, "\033[1") == 0) move.erase(2, 1);
+        return move;
+    };
 }
 
 }  // namespace
@@ -83,27 +80,6 @@ std::optional<std::string> startup_problem() {
     return std::nullopt;
 }
 
-GlyphMode choose_locale() {
-    std::setlocale(LC_ALL, "");
-    // Only the character set matters here; numbers keep the C format
-    // whatever the user's locale.
-    std::setlocale(LC_NUMERIC, "C");
-    if (locale_is_utf8()) return GlyphMode::Unicode;
-    // A locale the user chose that names another character set means a
-    // terminal in that set: it gets the ASCII stand-ins. Without a choice
-    // (unset, C or POSIX), or with a UTF-8 locale this machine lacks, the
-    // terminal is taken to be UTF-8, as terminals are nowadays.
-    if (user_chose_other_charset()) {
-        std::setlocale(LC_CTYPE, "");
-        return GlyphMode::Ascii;
-    }
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-        if (std::setlocale(LC_CTYPE, name) != nullptr && locale_is_utf8()) return GlyphMode::Unicode;
-    }
-    std::setlocale(LC_CTYPE, "");
-    return GlyphMode::Ascii;
-}
-
 TermCaps load_caps(bool autowrap_off) {
     TermCaps caps;
     caps.sgr0 = terminal_string("sgr0");
@@ -117,14 +93,13 @@ TermCaps load_caps(bool autowrap_off) {
     caps.rmir = terminal_string("rmir");
     const std::string cup = terminal_string("cup");
     caps.cup = [cup](int row, int column) { return without_padding(tiparm(cup.c_str(), row, column)); };
-    const std::string cuf = terminal_string("cuf");
-    const std::string cuf1 = terminal_string("cuf1");
-    if (!cuf.empty() || !cuf1.empty()) {
-        caps.cuf = [cuf, cuf1](int count) {
-            if (count == 1 && !cuf1.empty()) return cuf1;
-            return cuf.empty() ? std::string{} : without_padding(tiparm(cuf.c_str(), count));
-        };
-    }
+    caps.cr = terminal_string("cr");
+    caps.cuf = counted_move("cuf1", "cuf");
+    caps.cub = counted_move("cub1", "cub");
+    caps.cuu = counted_move("cuu1", "cuu");
+    caps.cud = counted_move("cud1", "cud");
+    caps.hpa = one_parameter("hpa");
+    caps.vpa = one_parameter("vpa");
 
     // setaf/setab number colours the ANSI way; the older setf/setb the PC way.
     const int colours = tigetnum("colors");
