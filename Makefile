@@ -29,7 +29,7 @@ build: deps
 	  || { grep -E -A3 'error|Error' build/build.log | head -n 30; echo "make: the build failed; the whole log is build/build.log" >&2; exit 1; }
 
 # The game keeps its scores in ZWERPEL.HS of the current folder when there is
-# one, else in ${XDG_DATA_HOME:-~/.local/share}/zwerpel (filled on first start).
+# one, else in ${XDG_DATA_HOME:-~/.local/share}/zwerpel (given the shipped table whenever it has none).
 play: build
 	@exec ./build/zwerpel
 
