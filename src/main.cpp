@@ -36,7 +36,7 @@ const zwerpel::platform::Platform* choose_platform(FrontEnd front_end) {
     if (!window) return &zwerpel::terminal::terminal_platform();
     std::string error;
     if (!zwerpel::window::start(&error)) {
-        zwerpel::startup::say(zwerpel::startup::printable(error));
+        zwerpel::startup::say(zwerpel::printable(error));
         return nullptr;
     }
     return &zwerpel::window::window_platform();

@@ -220,6 +220,14 @@ for case in "TERM=dumb|dumb" "TERM=zwerpel-onbekend|onbekend terminaltype" "-u T
         fail "start-up: $setting refused with one line"
     fi
 done
+# A TERM with control characters is repeated escaped: the screen is not cleared.
+next_run
+type_line "clear; echo BEFORE; env TERM=\"\$(printf 'zw\\033[2Jx')\" '$BIN'; $(exit_mark)"
+if wait_exit && [ "$(exit_line)" = 1 ] && shows 'onbekend terminaltype "zw\e[2Jx"' && shows BEFORE; then
+    pass "start-up: a TERM with control characters is shown escaped"
+else
+    fail "start-up: a TERM with control characters is shown escaped"
+fi
 next_run
 type_line "clear; '$BIN' </dev/null; $(exit_mark)"
 if wait_exit && [ "$(exit_line)" = 1 ] && shows "terminal"; then pass "start-up: input not a terminal"

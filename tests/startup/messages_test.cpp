@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "console/printable.hpp"
 #include "startup/messages.hpp"
 
 namespace zwerpel::startup {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "console/printable.hpp"
+
 namespace zwerpel::terminal {
 
 namespace {
@@ -65,7 +67,7 @@ std::optional<std::string> startup_problem() {
         return "zwerpel: invoer en uitvoer moeten een terminal zijn; start het spel in een terminalvenster";
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') return "zwerpel: TERM is niet gezet; zet TERM op het type van deze terminal";
-    const std::string name = term;
+    const std::string name = printable(term);  // shown in the messages below
     if (name == "dumb") return "zwerpel: terminaltype \"dumb\" kan geen scherm tekenen; zet TERM op het echte type";
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != OK) {
