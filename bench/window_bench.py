@@ -20,7 +20,7 @@ import tempfile
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+sys.path.insert(0, os.path.join(REPO, "drive"))
 from window_session import Session  # noqa: E402
 
 SECONDS = 10
@@ -125,7 +125,7 @@ def main():
             return 0
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
     zwerpel = os.path.join(build, "zwerpel")
-    reader = os.path.join(build, "bench", "window_reader")
+    reader = os.path.join(build, "drive", "window_reader")
     work = tempfile.mkdtemp(prefix="zwerpel-window-bench.")
     folder = os.path.join(work, "scores")
     os.makedirs(folder)

@@ -7,7 +7,7 @@ pixels are exactly the renderer's drawing of one glyph in two palette
 colours at the window's scale. Every wait polls captures until the whole
 expected state shows; nothing sleeps for a fixed time.
 
-  window_e2e.py ZWERPEL WINDOW_READER ROOT [quick|game|SUITE]
+  window_e2e.py ZWERPEL WINDOW_READER RULES_PROBE X_ERRORS_CHECK ROOT [quick|game|SUITE]
 
 SUITE is one suite's function name (small_window, sounds, ...), run alone.
 """
@@ -20,15 +20,12 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drive"))
 from window_session import PATIENCE, Screen, Session, read_capture, sanitizer_env, tail  # noqa: E402
-
-# The game is steered with the benchmark's driver.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
 from steer import Rules, Steering  # noqa: E402
 
-ZWERPEL, READER, ROOT = (os.path.abspath(p) for p in sys.argv[1:4])
-SUITE = sys.argv[4] if len(sys.argv) > 4 else "quick"
+ZWERPEL, READER, RULES_PROBE, X_ERRORS_CHECK, ROOT = (os.path.abspath(p) for p in sys.argv[1:6])
+SUITE = sys.argv[6] if len(sys.argv) > 6 else "quick"
 WORK = tempfile.mkdtemp(prefix="zwerpel-window-e2e.")
 PASSED = []
 FAILED = []
@@ -367,7 +364,7 @@ def whole_game():
             return s.contains("Beurt :     5") and s.contains("Druk op een toets")
 
         followed = FollowedWindow(session)
-        steering = Steering(Rules(os.path.join(os.path.dirname(READER), "package_rules_probe")))
+        steering = Steering(Rules(RULES_PROBE))
         limit = 150 * PATIENCE  # within CTest's 900 s, so a failure is reported
         began = time.monotonic()
         end = began + limit
@@ -499,7 +496,7 @@ def stale_wakeups():
     # race itself cannot be forced from outside, its effect can.
     session = new_session(scores_folder("x-errors"))
     try:
-        done = subprocess.run([os.path.join(os.path.dirname(READER), "x_errors_check")], env=session.env,
+        done = subprocess.run([X_ERRORS_CHECK], env=session.env,
                               capture_output=True, text=True, timeout=60)
         report(done.returncode == 0,
                "a wake-up for a window already destroyed is passed over, other X errors still reported",

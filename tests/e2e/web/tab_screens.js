@@ -6,7 +6,7 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const cdp = require('./cdp.js');
+const cdp = require('../../../drive/cdp.js');
 
 const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
 

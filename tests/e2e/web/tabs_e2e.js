@@ -9,7 +9,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const cdp = require('./cdp.js');
+const cdp = require('../../../drive/cdp.js');
 const screens = require('./tab_screens.js');
 const { serve } = require('../../../scripts/serve-web.js');
 

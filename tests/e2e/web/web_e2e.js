@@ -10,7 +10,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const cdp = require('./cdp.js');
+const cdp = require('../../../drive/cdp.js');
 const { checks, sameCell, mismatches, countCells, forRun, waitForScreen, kStoredTable } = require('./screens.js');
 const { serve } = require('../../../scripts/serve-web.js');
 

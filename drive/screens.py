@@ -1,8 +1,9 @@
 """What the reconstructed screen shows: which screen of the program, and the
-values the benchmark reads off it."""
+values the benchmarks and tests read off it."""
 
 # The star pattern of the top six rows, drawn by title, menu and high scores:
-# columns 1-78 of each, as bench.py takes them from the program.
+# columns 1-78 of each, as the rules probe gives them (Rules.star_rows),
+# set by whoever asks for title_complete.
 STARS = []
 
 
