@@ -24,7 +24,7 @@ import screens as S  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
 
 
-class Pane:
+class Pane(S.Rows):
     """The pane's text as drive/'s screen readers want it."""
 
     def __init__(self, socket, target):
@@ -37,11 +37,8 @@ class Pane:
                              capture_output=True, text=True, check=True).stdout
         self.lines = out.split("\n")
 
-    def row(self, r):
-        return (self.lines[r - 1] if r - 1 < len(self.lines) else "").ljust(80)
-
-    def char(self, r, c):
-        return self.row(r)[c - 1]
+    def line(self, r):
+        return self.lines[r - 1] if r - 1 < len(self.lines) else ""
 
     def key(self, text):
         subprocess.run(self.tmux + ["send-keys", "-t", self.target, "-l", text], check=True)

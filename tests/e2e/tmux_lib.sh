@@ -11,8 +11,6 @@ command -v tmux >/dev/null || { echo "e2e: tmux is needed" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-e2e.XXXXXX")
 SOCKET="zwerpel-e2e-$$"
-PASSED=0
-FAILED=0
 CAPTURE="$WORK/capture"
 
 tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
@@ -32,10 +30,9 @@ set -g history-limit 0
 set -g remain-on-exit off
 CONF
 
-pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
-fail() {
-    FAILED=$((FAILED + 1))
-    echo "  FAIL  $1${2:+: $2}"
+. "$HERE/../../drive/report.sh"
+# A failure shows the screen it was seen on.
+fail_context() {
     echo "  ---- screen ----"
     tm capture-pane -p -t e2e 2>/dev/null | sed 's/^/  | /'
     echo "  ----------------"

@@ -21,32 +21,16 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drive"))
-from window_session import PATIENCE, Screen, Session, read_capture, sanitizer_env, tail  # noqa: E402
+import screens as S  # noqa: E402
+from report import Report  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
+from window_session import PATIENCE, FollowedWindow, Session, read_capture, sanitizer_env, tail  # noqa: E402
 
 ZWERPEL, READER, RULES_PROBE, X_ERRORS_CHECK, ROOT = (os.path.abspath(p) for p in sys.argv[1:6])
 SUITE = sys.argv[6] if len(sys.argv) > 6 else "quick"
 WORK = tempfile.mkdtemp(prefix="zwerpel-window-e2e.")
-PASSED = []
-FAILED = []
-
-
-def ok(name):
-    PASSED.append(name)
-    print("  ok    " + name, flush=True)
-
-
-def fail(name, why=""):
-    FAILED.append(name)
-    print("  FAIL  " + name + (": " + why if why else ""), flush=True)
-
-
-def report(passed, name, why=""):
-    """ok, or fail with `why` (given either way, shown only on a failure)."""
-    if passed:
-        ok(name)
-    else:
-        fail(name, why)
+report = Report()
+ok, fail = report.ok, report.fail
 
 
 def new_session(folder):
@@ -83,14 +67,8 @@ def closes_with_status_0(session, name):
         print(session.explain())
 
 
-def title_shown(s):
-    return (s.at(24, 30, "Druk op de spatiebalk", 15, 0) and s.at(25, 34, "[Esc] = Einde", 7, 0)
-            and s.at(20, 1, "═" * 80, 15, 0) and s.at(1, 1, "   * *   * * *", 11, 0))
-
-
-def menu_shown(s):
-    return (s.at(11, 33, "HOOFDMENU", 15, 0) and s.at(14, 30, "1. Zwerpel spelen", 15, 0)
-            and s.at(17, 30, "9. Einde programma", 15, 0))
+title_shown, menu_shown = S.title_in_colour, S.menu_in_colour
+instructions_shown, table_shown = S.instructions_in_colour, S.table_in_colour
 
 
 def quick():
@@ -146,15 +124,6 @@ def quick():
         closes_with_status_0(session, "closing the window ends the program with status 0")
     finally:
         session.stop()
-
-
-def instructions_shown(s):
-    return s.at(8, 7, "INSTRUKTIES", 15, 0) and s.at(22, 7, "U kunt het spel tussentijds afbreken", 15, 0)
-
-
-def table_shown(s):
-    return (s.at(11, 31, "HOOGSTE SCORES", 15, 0) and s.at(14, 26, " 1.", 15, 0)
-            and s.at(19, 26, " 6.", 15, 0) and s.contains("Druk op een toets"))
 
 
 def small_window():
@@ -294,43 +263,6 @@ def low_table():
     """Six names with scores 6 down to 1: any finished game enters it."""
     names = ["Kees Kronkel", "Mientje Mol", "Joop de Slang", "Truus Tulp", "Henk Hagelslag", "Sjaak Snoek"]
     return b"".join(n.ljust(15).encode() + (6 - i).to_bytes(4, "little") for i, n in enumerate(names))
-
-
-class FollowedWindow:
-    """The window as the benchmark's game model reads a terminal: rows of
-    text from window_reader following the window (a reading takes a few
-    milliseconds, so every tick of the game is seen), row keys by xdotool."""
-
-    def __init__(self, session):
-        self.session = session
-        self.reader = subprocess.Popen([READER, "--window", session.window], env=session.env,
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.screen = None
-
-    def refresh(self):
-        self.reader.stdin.write("\n")
-        self.reader.stdin.flush()
-        lines = []
-        while True:
-            line = self.reader.stdout.readline()
-            if not line or line == "end\n":
-                break
-            lines.append(line)
-        self.screen = Screen("".join(lines)) if lines and lines[0] != "unreadable\n" else None
-        return self.screen
-
-    def row(self, r):
-        return self.screen.text.get(r, "").ljust(80)
-
-    def char(self, r, c):
-        return self.row(r)[c - 1]
-
-    def key(self, text):
-        self.session.keys({"-": "minus"}.get(text, text))
-
-    def close(self):
-        self.reader.stdin.close()
-        self.reader.wait()
 
 
 SMALL_GAME = (700, 360)
@@ -614,8 +546,7 @@ def main():
             suite()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
-    print("%d passed, %d failed" % (len(PASSED), len(FAILED)))
-    return 1 if FAILED or not PASSED else 0
+    return 0 if report.summary() else 1
 
 
 if __name__ == "__main__":

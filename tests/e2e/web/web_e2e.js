@@ -11,13 +11,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const cdp = require('../../../drive/cdp.js');
-const { checks, sameCell, mismatches, countCells, forRun, waitForScreen, kStoredTable } = require('./screens.js');
+const { checks } = require('../../../drive/report.js');
+const { kCellW, kCellH, sameCell, forRun, canvasShot, waiter, outsideField, playToNameEditor, kStoredTable } = require('./screens.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
 const [site, tool, font, shipped] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-web-e2e-'));
-const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
-const { check, tally } = checks();
+const { check, summary } = checks();
 const compared = [];  // screens matched, with the number of cells compared
 const { expected, glyphs, common } = forRun(tool, font, work);
 
@@ -52,54 +52,8 @@ const kAudioRecorder = `(() => {
   };
 })();`;
 
-// The canvas's area of the page, or null while the page is still loading.
-// At a whole-number scale k every picture pixel covers k x k page pixels of
-// one colour. Returns the picture at scale 1, or null where a block is not
-// of one colour (a blurred or uneven scale).
-function unscale(shot, k) {
-  const width = shot.width / k, height = shot.height / k;
-  if (!Number.isInteger(width) || !Number.isInteger(height)) return null;
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
-      const first = ((y * k) * shot.width + x * k) * 3;
-      for (let dy = 0; dy < k; ++dy)
-        for (let dx = 0; dx < k; ++dx)
-          if (shot.rgb.compare(shot.rgb, first, first + 3, ((y * k + dy) * shot.width + x * k + dx) * 3,
-                               ((y * k + dy) * shot.width + x * k + dx) * 3 + 3) !== 0) return null;
-      shot.rgb.copy(rgb, (y * width + x) * 3, first, first + 3);
-    }
-  }
-  return { width, height, rgb, png: shot.png };
-}
-
-// The canvas's area of the page at scale 1, or null while the page is still
-// loading or when the canvas is not shown at a whole-number scale.
-async function canvasShot(page) {
-  const rect = await cdp.evaluate(page, `(() => { const canvas = document.getElementById('screen');
-    return canvas && JSON.stringify(canvas.getBoundingClientRect()); })()`).catch(() => null);
-  if (!rect) return null;
-  const { x, y, width, height } = JSON.parse(rect);
-  const shot = await cdp.screenshot(page, { x, y, w: width, h: height });
-  const k = width / kWidth;
-  if (!Number.isInteger(k) || height !== kHeight * k) return null;
-  return k === 1 ? shot : unscale(shot, k);
-}
-
-const { kPatience } = cdp;
-
 // Waits until the canvas shows `want` in every compared cell.
-async function waitFor(page, want, ms, area) {
-  try {
-    const shot = await waitForScreen(() => canvasShot(page), want, ms, area, kPatience);
-    compared.push(`${want.name} ${countCells(want, area)}`);
-    return shot;
-  } catch (error) {
-    const file = path.join(process.env.ZWERPEL_E2E_KEEP || work, 'failed-' + want.name + '.png');
-    if (error.shot) fs.writeFileSync(file, error.shot.png);
-    throw new Error(`${error.message}; screenshot ${file}`);
-  }
-}
+const waitFor = waiter(canvasShot, process.env.ZWERPEL_E2E_KEEP || work, compared);
 
 async function main() {
   const { title, menu, instructions, game, gameOver, editor } = common(shipped);
@@ -212,12 +166,6 @@ async function main() {
       return a && b ? a + b : null;
     };
     const flipped = (s) => s.replace(/./g, (ch) => (ch === '/' ? '\\' : '/'));
-    // The frame and the status line are the same in every game; the field's
-    // dots go as the snake goes, and the snake and the monster may stand on
-    // any cell of it, its ring of slants (rows 5 and 17, columns 11 and 67) too.
-    const outsideField = (r, c) => r <= 4 || r >= 18 || c <= 10 || c >= 68;
-    // At the end: that and the message in the middle of the field.
-    const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
 
     await check('choice 1 starts a game whose row key 1 flips the slants of its row', async () => {
       await cdp.press(page, '1');
@@ -238,32 +186,15 @@ async function main() {
         FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
       await cdp.press(page, '1');
       await waitFor(page, game, 10000, outsideField);
-      // The game plays itself out on the browser's virtual clock, which runs
-      // as fast as the page can go, in steps of 5 s. A snake can run a loop
-      // for ever; a row key every 20 s breaks it, as a player would.
+      // The game plays itself out on the browser's virtual clock.
       const rowKeys = '1234567890-';
-      // A row key pressed while the last turn is being lost waits in the
-      // buffer and answers "Druk op een toets" itself, so the name editor may
-      // come without the game-over screen ever being seen, and a later row
-      // key may already stand in the name (row 14: rank 1 of the zero table).
-      const besideName = (r) => r !== 14;
-      let over = false, editing = false;
-      for (let step = 0; step < 600 && !over && !editing; ++step) {
-        if (step % 4 === 3) await cdp.press(page, rowKeys[(step >> 2) % rowKeys.length]);
-        await cdp.advanceVirtualTime(page, 5000);
-        const shot = await canvasShot(page);
-        over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
-        editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
-      }
-      await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
-      if (editing) {
+      const early = await playToNameEditor(page, {
+        grab: canvasShot, waitFor, gameOver, editor,
+        rowKey: (n) => cdp.press(page, rowKeys[n % rowKeys.length]), answer: () => cdp.press(page, ' ') });
+      if (early) {
         // Whatever stands in the name goes: End, then Backspace over all 15.
         await cdp.press(page, 'End');
         for (let i = 0; i < 15; ++i) await cdp.press(page, 'Backspace');
-      } else {
-        await waitFor(page, gameOver, 10000, gameOverArea);
-        await cdp.press(page, ' ');
-        await waitFor(page, editor, 10000);
       }
       for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(page, key);
       // The save is done when its bytes are in IndexedDB, where the next tab
@@ -334,9 +265,9 @@ async function main() {
 
 main().then(() => {
   console.log('cells compared: ' + compared.join(', '));
-  console.log(`web e2e: ${tally.passed} passed, ${tally.failed} failed`);
+  const passed = summary('web e2e');
   fs.rmSync(work, { recursive: true, force: true });
-  process.exit(tally.failed === 0 && tally.passed > 0 ? 0 : 1);
+  process.exit(passed ? 0 : 1);
 }, (error) => {
   console.log('web e2e: ' + (error.stack || error));
   process.exit(1);
