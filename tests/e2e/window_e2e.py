@@ -7,7 +7,10 @@ pixels are exactly the renderer's drawing of one glyph in two palette
 colours at the window's scale. Every wait polls captures until the whole
 expected state shows; nothing sleeps for a fixed time.
 
-  window_e2e.py ZWERPEL WINDOW_READER RULES_PROBE X_ERRORS_CHECK ROOT [quick|game|SUITE]
+  window_e2e.py ZWERPEL WINDOW_READER ROOT [quick|game|SUITE]
+
+The rest comes from the build tree of WINDOW_READER (BUILD/drive/): the
+rules probe beside it, BUILD/tests/x_errors_check.
 
 SUITE is one suite's function name (small_window, sounds, ...), run alone.
 """
@@ -26,8 +29,10 @@ from report import Report  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
 from window_session import PATIENCE, FollowedWindow, Session, read_capture, sanitizer_env, tail  # noqa: E402
 
-ZWERPEL, READER, RULES_PROBE, X_ERRORS_CHECK, ROOT = (os.path.abspath(p) for p in sys.argv[1:6])
-SUITE = sys.argv[6] if len(sys.argv) > 6 else "quick"
+ZWERPEL, READER, ROOT = (os.path.abspath(p) for p in sys.argv[1:4])
+SUITE = sys.argv[4] if len(sys.argv) > 4 else "quick"
+RULES_PROBE = os.path.join(os.path.dirname(READER), "rules_probe")
+X_ERRORS_CHECK = os.path.join(os.path.dirname(os.path.dirname(READER)), "tests", "x_errors_check")
 WORK = tempfile.mkdtemp(prefix="zwerpel-window-e2e.")
 report = Report()
 ok, fail = report.ok, report.fail
