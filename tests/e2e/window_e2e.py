@@ -290,8 +290,8 @@ def whole_game():
             print(session.explain())
             return
         session.keys("1")
-        # The game is followed frame by frame and steered with the
-        # steering of drive/, which plays ahead with the program's own rules:
+        # The game is followed frame by frame and steered with
+        # drive/steer.py, which plays ahead with the program's own rules:
         # it keeps the snake alive until the score passes 20, then drives it
         # into the monster until the fifth turn is lost. "Spel over" gives
         # way to a blinking "Druk op een toets" once the game takes a key; a
