@@ -16,6 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "drive"))
 
 import audio  # noqa: E402
 import memory  # noqa: E402
@@ -596,7 +597,7 @@ def main():
     table, log = Table(), []
     began = time.monotonic()
     # The game's rules and star rows come from the program, not from a copy.
-    rules = Rules(os.path.join(build, "bench", "rules_probe"))
+    rules = Rules(os.path.join(build, "drive", "rules_probe"))
     S.STARS = [row[:78] for row in rules.star_rows]
 
     if want("startup"):

@@ -11,7 +11,7 @@
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const cdp = require('../tests/e2e/web/cdp.js');
+const cdp = require('../drive/cdp.js');
 const { serve } = require('../scripts/serve-web.js');
 
 const site = process.argv[2];

@@ -20,7 +20,9 @@ import tempfile
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+sys.path.insert(0, os.path.join(REPO, "drive"))
+import screens as S  # noqa: E402
+from report import Report  # noqa: E402
 from window_session import Session  # noqa: E402
 
 SECONDS = 10
@@ -125,14 +127,13 @@ def main():
             return 0
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
     zwerpel = os.path.join(build, "zwerpel")
-    reader = os.path.join(build, "bench", "window_reader")
+    reader = os.path.join(build, "drive", "window_reader")
     work = tempfile.mkdtemp(prefix="zwerpel-window-bench.")
     folder = os.path.join(work, "scores")
     os.makedirs(folder)
     shutil.copy(os.path.join(REPO, "data", "ZWERPEL.HS"), folder)
-    problems = []
-    session = Session(zwerpel, reader, work, folder,
-                      report=lambda passed, name, why="": passed or problems.append(name))
+    seen = Report(quiet=True)
+    session = Session(zwerpel, reader, work, folder, report=seen)
     rows = []
     try:
         damage = Damage(session.display)
@@ -144,15 +145,15 @@ def main():
                         None if first_ms is None else first_ms <= 150))
         pid = session.game.pid
         phases = [
-            ("CPU, the title animates", lambda s: s.contains("JOX Software"), None, 1.0),
-            ("CPU, the menu twinkles", lambda s: s.contains("HOOFDMENU"), "space", 1.0),
-            ("CPU, a game runs", lambda s: s.contains("Beurt"), "1", 1.0),
-            ("CPU, a screen waits for a key", lambda s: s.contains("INSTRUKTIES"), None, 0.1),
+            ("CPU, the title animates", S.title, None, 1.0),
+            ("CPU, the menu twinkles", S.menu, "space", 1.0),
+            ("CPU, a game runs", S.game, "1", 1.0),
+            ("CPU, a screen waits for a key", S.instructions, None, 0.1),
         ]
         for name, shown, key, limit in phases:
             if name.endswith("waits for a key"):
                 session.keys("Escape")
-                session.wait_for("menu", lambda s: s.contains("HOOFDMENU"), 10)
+                session.wait_for("menu", S.menu, 10)
                 key = "2"
             if key:
                 session.keys(key)
@@ -171,8 +172,8 @@ def main():
         session.stop()
         shutil.rmtree(work, ignore_errors=True)
     print_table(rows)
-    for p in problems:
-        print("note: not seen: " + p)
+    for name in seen.failed:
+        print("note: not seen: " + name)
     return 0
 
 

@@ -235,7 +235,7 @@ tm() { "${AS[@]}" tmux -S "$WORK/tmux.sock" -f "$WORK/tmux.conf" "$@"; }
 "${AS[@]}" mkdir "$WORK/home" "$WORK/anywhere" "$WORK/tools"
 # Copied by the one running the test: the checkout may sit where the player
 # cannot read (a clone under /root).
-cp "$HERE/play_game.py" "$ROOT/bench/steer.py" "$ROOT/bench/screens.py" "$PROBE" "$WORK/tools/"
+cp "$HERE/play_game.py" "$ROOT/drive/steer.py" "$ROOT/drive/screens.py" "$PROBE" "$WORK/tools/"
 [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$WORK/tools"
 
 out=$("${AS[@]}" env HOME="$WORK/home" "$WORK/root/usr/games/zwerpel" --version 2>&1)

@@ -2,9 +2,9 @@
 """Plays one game in a tmux pane until its "Druk op een toets" prompt.
 
 The program seeds its random numbers from the clock, so a game cannot be
-scripted ahead. This follows it frame by frame with the benchmark's steering
-(bench/steer.py, which plays ahead with the program's own rules through
-RULES_PROBE, bench/rules_probe.cpp): it keeps the snake alive until the score
+scripted ahead. This follows it frame by frame with drive/'s steering
+(drive/steer.py, which plays ahead with the program's own rules through
+RULES_PROBE, drive/rules_probe.cpp): it keeps the snake alive until the score
 passes MIN_SCORE, then drives it into the monster until the fifth turn is over.
 
     play_game.py RULES_PROBE TMUX_SOCKET PANE MIN_SCORE SECONDS
@@ -16,16 +16,16 @@ import subprocess
 import sys
 import time
 
-# The screen readers and the steering come from bench/, or from beside this
+# The screen readers and the steering come from drive/, or from beside this
 # file when it was copied out of the tree.
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "bench")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "drive")]
 import screens as S  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
 
 
-class Pane:
-    """The pane's text as the bench's screen readers want it."""
+class Pane(S.Rows):
+    """The pane's text as drive/'s screen readers want it."""
 
     def __init__(self, socket, target):
         self.tmux = ["tmux", "-S", socket]
@@ -37,11 +37,8 @@ class Pane:
                              capture_output=True, text=True, check=True).stdout
         self.lines = out.split("\n")
 
-    def row(self, r):
-        return (self.lines[r - 1] if r - 1 < len(self.lines) else "").ljust(80)
-
-    def char(self, r, c):
-        return self.row(r)[c - 1]
+    def line(self, r):
+        return self.lines[r - 1] if r - 1 < len(self.lines) else ""
 
     def key(self, text):
         subprocess.run(self.tmux + ["send-keys", "-t", self.target, "-l", text], check=True)

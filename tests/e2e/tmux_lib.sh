@@ -11,8 +11,6 @@ command -v tmux >/dev/null || { echo "e2e: tmux is needed" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-e2e.XXXXXX")
 SOCKET="zwerpel-e2e-$$"
-PASSED=0
-FAILED=0
 CAPTURE="$WORK/capture"
 
 # Every tmux command's complaints go to TMUX_ERR, for tmux_last_words.
@@ -61,10 +59,10 @@ set -g history-limit 0
 set -g remain-on-exit off
 CONF
 
-pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
-fail() {
-    FAILED=$((FAILED + 1))
-    echo "  FAIL  $1${2:+: $2}"
+. "$HERE/../../drive/report.sh"
+# A failure shows the screen it was seen on, or tmux's last words when tmux
+# no longer answers.
+fail_context() {
     if tm capture-pane -p -t e2e >"$WORK/fail-screen"; then
         echo "  ---- screen ----"
         sed 's/^/  | /' "$WORK/fail-screen"

@@ -9,6 +9,9 @@ expected state shows; nothing sleeps for a fixed time.
 
   window_e2e.py ZWERPEL WINDOW_READER ROOT [quick|game|SUITE]
 
+The rest comes from the build tree of WINDOW_READER (BUILD/drive/): the
+rules probe beside it, BUILD/tests/x_errors_check.
+
 SUITE is one suite's function name (small_window, sounds, ...), run alone.
 """
 import os
@@ -20,36 +23,19 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import PATIENCE, Screen, Session, read_capture, sanitizer_env, tail  # noqa: E402
-
-# The game is steered with the benchmark's driver.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drive"))
+import screens as S  # noqa: E402
+from report import Report  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
+from window_session import PATIENCE, FollowedWindow, Session, read_capture, sanitizer_env, tail  # noqa: E402
 
 ZWERPEL, READER, ROOT = (os.path.abspath(p) for p in sys.argv[1:4])
 SUITE = sys.argv[4] if len(sys.argv) > 4 else "quick"
+RULES_PROBE = os.path.join(os.path.dirname(READER), "rules_probe")
+X_ERRORS_CHECK = os.path.join(os.path.dirname(os.path.dirname(READER)), "tests", "x_errors_check")
 WORK = tempfile.mkdtemp(prefix="zwerpel-window-e2e.")
-PASSED = []
-FAILED = []
-
-
-def ok(name):
-    PASSED.append(name)
-    print("  ok    " + name, flush=True)
-
-
-def fail(name, why=""):
-    FAILED.append(name)
-    print("  FAIL  " + name + (": " + why if why else ""), flush=True)
-
-
-def report(passed, name, why=""):
-    """ok, or fail with `why` (given either way, shown only on a failure)."""
-    if passed:
-        ok(name)
-    else:
-        fail(name, why)
+report = Report()
+ok, fail = report.ok, report.fail
 
 
 def new_session(folder):
@@ -86,14 +72,8 @@ def closes_with_status_0(session, name):
         print(session.explain())
 
 
-def title_shown(s):
-    return (s.at(24, 30, "Druk op de spatiebalk", 15, 0) and s.at(25, 34, "[Esc] = Einde", 7, 0)
-            and s.at(20, 1, "═" * 80, 15, 0) and s.at(1, 1, "   * *   * * *", 11, 0))
-
-
-def menu_shown(s):
-    return (s.at(11, 33, "HOOFDMENU", 15, 0) and s.at(14, 30, "1. Zwerpel spelen", 15, 0)
-            and s.at(17, 30, "9. Einde programma", 15, 0))
+title_shown, menu_shown = S.title_in_colour, S.menu_in_colour
+instructions_shown, table_shown = S.instructions_in_colour, S.table_in_colour
 
 
 def quick():
@@ -149,15 +129,6 @@ def quick():
         closes_with_status_0(session, "closing the window ends the program with status 0")
     finally:
         session.stop()
-
-
-def instructions_shown(s):
-    return s.at(8, 7, "INSTRUKTIES", 15, 0) and s.at(22, 7, "U kunt het spel tussentijds afbreken", 15, 0)
-
-
-def table_shown(s):
-    return (s.at(11, 31, "HOOGSTE SCORES", 15, 0) and s.at(14, 26, " 1.", 15, 0)
-            and s.at(19, 26, " 6.", 15, 0) and s.contains("Druk op een toets"))
 
 
 def small_window():
@@ -299,43 +270,6 @@ def low_table():
     return b"".join(n.ljust(15).encode() + (6 - i).to_bytes(4, "little") for i, n in enumerate(names))
 
 
-class FollowedWindow:
-    """The window as the benchmark's game model reads a terminal: rows of
-    text from window_reader following the window (a reading takes a few
-    milliseconds, so every tick of the game is seen), row keys by xdotool."""
-
-    def __init__(self, session):
-        self.session = session
-        self.reader = subprocess.Popen([READER, "--window", session.window], env=session.env,
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.screen = None
-
-    def refresh(self):
-        self.reader.stdin.write("\n")
-        self.reader.stdin.flush()
-        lines = []
-        while True:
-            line = self.reader.stdout.readline()
-            if not line or line == "end\n":
-                break
-            lines.append(line)
-        self.screen = Screen("".join(lines)) if lines and lines[0] != "unreadable\n" else None
-        return self.screen
-
-    def row(self, r):
-        return self.screen.text.get(r, "").ljust(80)
-
-    def char(self, r, c):
-        return self.row(r)[c - 1]
-
-    def key(self, text):
-        self.session.keys({"-": "minus"}.get(text, text))
-
-    def close(self):
-        self.reader.stdin.close()
-        self.reader.wait()
-
-
 SMALL_GAME = (700, 360)
 
 
@@ -356,8 +290,8 @@ def whole_game():
             print(session.explain())
             return
         session.keys("1")
-        # The game is followed frame by frame and steered with the
-        # benchmark's driver, which plays ahead with the program's own rules:
+        # The game is followed frame by frame and steered with
+        # drive/steer.py, which plays ahead with the program's own rules:
         # it keeps the snake alive until the score passes 20, then drives it
         # into the monster until the fifth turn is lost. "Spel over" gives
         # way to a blinking "Druk op een toets" once the game takes a key; a
@@ -367,7 +301,7 @@ def whole_game():
             return s.contains("Beurt :     5") and s.contains("Druk op een toets")
 
         followed = FollowedWindow(session)
-        steering = Steering(Rules(os.path.join(os.path.dirname(READER), "package_rules_probe")))
+        steering = Steering(Rules(RULES_PROBE))
         limit = 150 * PATIENCE  # within CTest's 900 s, so a failure is reported
         began = time.monotonic()
         end = began + limit
@@ -499,7 +433,7 @@ def stale_wakeups():
     # race itself cannot be forced from outside, its effect can.
     session = new_session(scores_folder("x-errors"))
     try:
-        done = subprocess.run([os.path.join(os.path.dirname(READER), "x_errors_check")], env=session.env,
+        done = subprocess.run([X_ERRORS_CHECK], env=session.env,
                               capture_output=True, text=True, timeout=60)
         report(done.returncode == 0,
                "a wake-up for a window already destroyed is passed over, other X errors still reported",
@@ -639,8 +573,7 @@ def main():
             suite()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
-    print("%d passed, %d failed" % (len(PASSED), len(FAILED)))
-    return 1 if FAILED or not PASSED else 0
+    return 0 if report.summary() else 1
 
 
 if __name__ == "__main__":

@@ -11,10 +11,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-home.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-PASSED=0
-FAILED=0
-pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
-fail() { FAILED=$((FAILED + 1)); echo "  FAIL  $1${2:+: $2}"; }
+. "$ROOT/drive/report.sh"
 
 home="$WORK/home"
 scores="$home/.local/share/zwerpel/ZWERPEL.HS"

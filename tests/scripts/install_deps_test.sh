@@ -10,10 +10,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-deps.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-PASSED=0
-FAILED=0
-pass() { PASSED=$((PASSED + 1)); echo "  ok    $1"; }
-fail() { FAILED=$((FAILED + 1)); echo "  FAIL  $1${2:+: $2}"; }
+. "$ROOT/drive/report.sh"
 
 cp "$ROOT/scripts/install-deps.sh" "$WORK/"
 mkdir "$WORK/bin" "$WORK/bin-sudo"

@@ -39,7 +39,7 @@ const kCases = [
 // Runs cdp.launch in a process of its own (the client reads its browser's
 // path once, at load) and returns what it printed.
 function launchWith(chromium) {
-  const script = `require(${JSON.stringify(path.join(__dirname, 'cdp.js'))}).launch(100, 100)
+  const script = `require(${JSON.stringify(path.join(__dirname, '..', '..', '..', 'drive', 'cdp.js'))}).launch(100, 100)
     .then((b) => b.close().then(() => { console.log('STARTED'); process.exit(0); }),
           (e) => { console.log('FAILED ' + e.message); process.exit(0); });`;
   return execFileSync(process.execPath, ['-e', script], {

@@ -4,7 +4,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const cdp = require('./cdp.js');
+const cdp = require('../../../drive/cdp.js');
 const { kCellW, kCellH } = require('./screens.js');
 
 // The canvas's own 720 x 400 pixels, as RGB, or null while the page loads.

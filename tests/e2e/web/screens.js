@@ -1,13 +1,16 @@
-// What the browser tests compare the page's picture with: the renderer's
-// pictures of the program's screens under the headless platform
-// (expected_screen), and cell-by-cell comparison of a picture at scale 1
-// ({ width, height, rgb } with three bytes a pixel) against them.
+// What the browser tests compare the page's picture with, and how they read
+// it: the renderer's pictures of the program's screens under the headless
+// platform (expected_screen), the canvas read back at scale 1
+// ({ width, height, rgb } with three bytes a pixel), cell-by-cell comparison
+// of the two, waits for a screen, and a game played to its name editor on
+// the browser's virtual clock.
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const cdp = require('../../../drive/cdp.js');
 
-const kCellW = 9, kCellH = 16;
+const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
 
 function readPpm(file) {
   const bytes = fs.readFileSync(file);
@@ -101,6 +104,99 @@ async function waitForScreen(grab, want, ms, area, patience) {
   throw error;
 }
 
+// At a whole-number scale k every picture pixel covers k x k page pixels of
+// one colour. Returns the picture at scale 1, or null where a block is not
+// of one colour (a blurred or uneven scale).
+function unscale(shot, k) {
+  const width = shot.width / k, height = shot.height / k;
+  if (!Number.isInteger(width) || !Number.isInteger(height)) return null;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const first = ((y * k) * shot.width + x * k) * 3;
+      for (let dy = 0; dy < k; ++dy)
+        for (let dx = 0; dx < k; ++dx)
+          if (shot.rgb.compare(shot.rgb, first, first + 3, ((y * k + dy) * shot.width + x * k + dx) * 3,
+                               ((y * k + dy) * shot.width + x * k + dx) * 3 + 3) !== 0) return null;
+      shot.rgb.copy(rgb, (y * width + x) * 3, first, first + 3);
+    }
+  }
+  return { width, height, rgb, png: shot.png };
+}
+
+// The canvas's area of the page at scale 1, or null while the page is still
+// loading or when the canvas is not shown at a whole-number scale.
+async function canvasShot(page) {
+  const rect = await cdp.evaluate(page, `(() => { const canvas = document.getElementById('screen');
+    return canvas && JSON.stringify(canvas.getBoundingClientRect()); })()`).catch(() => null);
+  if (!rect) return null;
+  const { x, y, width, height } = JSON.parse(rect);
+  const shot = await cdp.screenshot(page, { x, y, w: width, h: height });
+  const k = width / kWidth;
+  if (!Number.isInteger(k) || height !== kHeight * k) return null;
+  return k === 1 ? shot : unscale(shot, k);
+}
+
+// The run's wait for a screen: `waitFor(page, want, ms, area)` polls
+// `grab(page)` until it shows `want` (see waitForScreen) and notes the cells
+// compared in `compared`; a failure names the picture kept in `keep`, which
+// `keepFailure(page, error, file)` writes (by default the last picture seen)
+// and returns the name of.
+function waiter(grab, keep, compared, keepFailure = keepLastPicture) {
+  return async function waitFor(page, want, ms, area) {
+    try {
+      const shot = await waitForScreen(() => grab(page), want, ms, area, cdp.kPatience);
+      compared.push(`${want.name} ${countCells(want, area)}`);
+      return shot;
+    } catch (error) {
+      const file = await keepFailure(page, error, path.join(keep, 'failed-' + want.name + '.png')).catch(() => 'none');
+      throw new Error(`${error.message}; screenshot ${file}`);
+    }
+  };
+}
+
+async function keepLastPicture(page, error, file) {
+  if (error.shot) fs.writeFileSync(file, error.shot.png);
+  return file;
+}
+
+// The frame and the status line are the same in every game; the field's
+// dots go as the snake goes, and the snake and the monster may stand on any
+// cell of it, its ring of slants (rows 5 and 17, columns 11 and 67) too.
+const outsideField = (r, c) => r <= 4 || r >= 18 || c <= 10 || c >= 68;
+// At the end: that and the message in the middle of the field.
+const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
+// Rank 1 of a table of zero scores, where the name is typed.
+const besideName = (r) => r !== 14;
+
+// Plays the game that `page` has just started to its end on the page's
+// virtual clock, which runs as fast as the page can go, in steps of 5 s;
+// a snake can run a loop for ever, so `rowKey(n)` presses a row key every
+// 20 s, as a player would. Then on to the name editor of rank 1 (`answer()`
+// answers "Druk op een toets"): `gameOver` and `editor` are the expected
+// screens of a table of zero scores, `editorArea` what of the editor is
+// compared. A row key pressed while the last turn is lost waits in the
+// buffer and answers the prompt itself, so the editor may come without the
+// game-over screen ever being seen, and a later row key may already stand
+// in the name: then it returns true. The clock runs on real time after.
+async function playToNameEditor(page, { grab, waitFor, rowKey, answer, gameOver, editor, editorArea }) {
+  let over = false, editing = false;
+  for (let step = 0; step < 600 && !over && !editing; ++step) {
+    if (step % 4 === 3) await rowKey(step >> 2);
+    await cdp.advanceVirtualTime(page, 5000);
+    const shot = await grab(page);
+    over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
+    editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
+  }
+  await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
+  if (!editing) {
+    await waitFor(page, gameOver, 10000, gameOverArea);
+    await answer();
+    await waitFor(page, editor, 10000, editorArea);
+  }
+  return editing;
+}
+
 // A page expression for the bytes of ZWERPEL.HS as IndexedDB holds them
 // (where the next tab reads them), or null.
 const kStoredTable = `new Promise((done) => {
@@ -114,21 +210,5 @@ const kStoredTable = `new Promise((done) => {
   };
 })`;
 
-// The checks of one run: `check(what, body)` runs body and prints ok, or
-// FAIL with the reason; `tally` counts them.
-function checks() {
-  const tally = { passed: 0, failed: 0 };
-  async function check(what, body) {
-    try {
-      await body();
-      ++tally.passed;
-      console.log('  ok    ' + what);
-    } catch (error) {
-      ++tally.failed;
-      console.log('  FAIL  ' + what + ': ' + error.message);
-    }
-  }
-  return { check, tally };
-}
-
-module.exports = { checks, kCellW, kCellH, readPpm, forRun, sameCell, mismatches, countCells, waitForScreen, kStoredTable };
+module.exports = { kCellW, kCellH, kWidth, kHeight, readPpm, forRun, sameCell, mismatches, countCells, waitForScreen,
+                   canvasShot, waiter, outsideField, gameOverArea, besideName, playToNameEditor, kStoredTable };

@@ -9,46 +9,23 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const cdp = require('./cdp.js');
-const screens = require('./tab_screens.js');
+const cdp = require('../../../drive/cdp.js');
+const { checks } = require('../../../drive/report.js');
+const screens = require('./screens.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
 const [site, tool, font, shipped] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-web-tabs-'));
 const keep = process.env.ZWERPEL_E2E_KEEP || work;
-let passed = 0, failed = 0, skipped = false;
-
-// A check that runs only while every check before it passed: each builds on
-// the state the last one left.
-async function check(what, body) {
-  if (skipped) {
-    ++failed;
-    console.log('  SKIP  ' + what + ' (an earlier check failed)');
-    return;
-  }
-  try {
-    await body();
-    ++passed;
-    console.log('  ok    ' + what);
-  } catch (error) {
-    ++failed;
-    skipped = true;
-    console.log('  FAIL  ' + what + ': ' + error.message);
-  }
-}
+// Each check builds on the state the one before left: after a failure the
+// rest are skipped.
+const { check, summary } = checks({ chained: true });
+const { expected, common } = screens.forRun(tool, font, work);
+const waitFor = screens.waiter(screens.canvasShot, keep, []);
 
 // The table as IndexedDB keeps it, or null when it is not there.
 function keptBytes(page) {
-  return cdp.evaluate(page, `new Promise((done) => {
-    const open = indexedDB.open('/scores');
-    open.onerror = () => done(null);
-    open.onsuccess = () => {
-      const db = open.result;
-      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
-      get.onerror = () => { db.close(); done(null); };
-      get.onsuccess = () => { db.close(); done(get.result ? Array.from(get.result.contents) : null); };
-    };
-  })`).then((bytes) => (bytes ? Buffer.from(bytes) : null));
+  return cdp.evaluate(page, screens.kStoredTable).then((bytes) => (bytes ? Buffer.from(bytes) : null));
 }
 
 // The six entries of a table's bytes, as "NAME=SCORE".
@@ -62,15 +39,8 @@ function entries(bytes) {
 }
 
 async function main() {
-  const zeroTable = path.join(work, 'zero.hs');
-  fs.writeFileSync(zeroTable, Buffer.alloc(114));
-  const want = (...args) => screens.expected(tool, font, work, ...args);
-  const title = want('title', shipped, 4, 8, []);
-  const menu = want('menu', shipped, 5, 9, ['space@2']);
-  const game = want('game', shipped, 9, 12, ['space@2', '1@5']);
-  const gameOver = want('game-over', zeroTable, -1, 100000, ['space@2', '1@5']);
-  const editor = want('name-editor', zeroTable, -1, 100000, ['space@2', '1@5', 'x@5000']);
-  const refused = want('file-error', '-', -1, 100000, ['space@2', '3@5']);
+  const { title, menu, game, gameOver, editor } = common(shipped);
+  const refused = expected('file-error', '-', -1, 100000, ['space@2', '3@5']);
 
   const { server, port } = await serve(site, 0);
   const url = `http://127.0.0.1:${port}/`;
@@ -79,9 +49,9 @@ async function main() {
     const openAtMenu = async (newTab) => {
       const page = await cdp.openPage(browser, newTab);
       await page.send('Page.navigate', { url });
-      await screens.waitFor(page, title, 15000, keep);
+      await waitFor(page, title, 15000);
       await cdp.press(page, ' ');
-      await screens.waitFor(page, menu, 10000, keep);
+      await waitFor(page, menu, 10000);
       return page;
     };
     const a = await openAtMenu(false);
@@ -94,8 +64,18 @@ async function main() {
     await check('both tabs play a game of their own to the name editor', async () => {
       for (const page of [a, b]) {
         await cdp.press(page, '1');
-        await screens.waitFor(page, game, 10000, keep, screens.outsideField);
-        await screens.playToNameEditor(page, gameOver, editor, keep);
+        await waitFor(page, game, 10000, screens.outsideField);
+        const rowKeys = '1234567890-';
+        const early = await screens.playToNameEditor(page, {
+          grab: screens.canvasShot, waitFor, gameOver, editor,
+          rowKey: (n) => cdp.press(page, rowKeys[n % rowKeys.length]), answer: () => cdp.press(page, ' ') });
+        if (early) {
+          // A row key may already stand in the name: End, then Backspace over all 15.
+          await cdp.press(page, 'End');
+          for (let i = 0; i < 15; ++i) await cdp.press(page, 'Backspace');
+        }
+        // The tab stands still while the other plays.
+        await page.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
       }
     });
     const typeName = async (page, name) => {
@@ -125,13 +105,13 @@ async function main() {
     await check('each tab\'s choice 3 shows the stored table, with both names', async () => {
       const keptFile = path.join(work, 'kept.hs');
       fs.writeFileSync(keptFile, kept);
-      keptScores = want('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+      keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
       for (const page of [a, b]) {
         // The table the save showed, then the menu.
         await cdp.press(page, ' ');
-        await screens.waitFor(page, menu, 10000, keep);
+        await waitFor(page, menu, 10000);
         await cdp.press(page, '3');
-        await screens.waitFor(page, keptScores, 10000, keep);
+        await waitFor(page, keptScores, 10000);
       }
     });
     await check('while another tab holds the table\'s lock, choice 3 waits two seconds, then shows the file-error box; then the table', async () => {
@@ -143,14 +123,14 @@ async function main() {
       const asked = Date.now();
       await cdp.press(c, '3');
       // The box as a missing table shows it, but for its line of text.
-      await screens.waitFor(c, refused, 10000, keep, (r) => r !== 16);
+      await waitFor(c, refused, 10000, (r) => r !== 16);
       const waited = Date.now() - asked;
       if (waited < 1900) throw new Error(`the box came after ${waited} ms, without waiting for the lock`);
       await cdp.evaluate(a, 'window.letGoOfScores(); true');
       await cdp.press(c, ' ');
-      await screens.waitFor(c, menu, 10000, keep);
+      await waitFor(c, menu, 10000);
       await cdp.press(c, '3');
-      await screens.waitFor(c, keptScores, 10000, keep);
+      await waitFor(c, keptScores, 10000);
     });
   } finally {
     await browser.close();
@@ -159,9 +139,9 @@ async function main() {
 }
 
 main().then(() => {
-  console.log(`web tabs e2e: ${passed} passed, ${failed} failed`);
+  const passed = summary('web tabs e2e');
   fs.rmSync(work, { recursive: true, force: true });
-  process.exit(failed === 0 && passed > 0 ? 0 : 1);
+  process.exit(passed ? 0 : 1);
 }, (error) => {
   console.log('web tabs e2e: ' + (error.stack || error));
   process.exit(1);

@@ -14,8 +14,9 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const cdp = require('./cdp.js');
-const { checks, kCellW, kCellH, sameCell, mismatches, countCells, forRun, waitForScreen, kStoredTable } = require('./screens.js');
+const cdp = require('../../../drive/cdp.js');
+const { checks } = require('../../../drive/report.js');
+const { kCellW, kCellH, sameCell, forRun, waiter, outsideField, gameOverArea, besideName, playToNameEditor, kStoredTable } = require('./screens.js');
 const { picture, saveScreenshot, tapCell, tapKey, layout, checkLayout } = require('./phone.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
@@ -25,7 +26,7 @@ const kServiceWorkerTemplate = path.join(__dirname, '../../../src/platform/web/s
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-touch-e2e-'));
 const keep = process.env.ZWERPEL_E2E_KEEP || work;
 const { expected, glyphs, common } = forRun(tool, font, work);
-const { check, tally } = checks();
+const { check, summary } = checks();
 const compared = [];
 
 // Phone screenshots to look at, kept where ZWERPEL_E2E_KEEP names.
@@ -33,16 +34,8 @@ async function look(page, name) {
   if (process.env.ZWERPEL_E2E_KEEP) console.log('        screenshot ' + await saveScreenshot(page, keep, name));
 }
 
-async function waitFor(page, want, ms, area) {
-  try {
-    const shot = await waitForScreen(() => picture(page), want, ms, area, cdp.kPatience);
-    compared.push(`${want.name} ${countCells(want, area)}`);
-    return shot;
-  } catch (error) {
-    const file = await saveScreenshot(page, keep, 'failed-' + want.name).catch(() => 'none');
-    throw new Error(`${error.message}; screenshot ${file}`);
-  }
-}
+// A failure keeps a screenshot of the whole phone.
+const waitFor = waiter(picture, keep, compared, (page, error, file) => saveScreenshot(page, keep, path.basename(file, '.png')));
 
 async function main() {
   const { title, menu, instructions, game, gameOver, editor } = common(shipped);
@@ -51,8 +44,6 @@ async function main() {
   const kDeflectors = { 1: [20, 33], 2: [13, 45], 3: [3, 23, 38], 4: [7, 53], 5: [28, 43], 6: [18, 50],
                         7: [11, 35], 8: [25, 55], 9: [5, 48], 0: [15, 40], '-': [9, 30] };
   const kRowKeys = '1234567890-';
-  const outsideField = (r, c) => r <= 4 || r >= 18 || c <= 10 || c >= 68;
-  const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
 
   // The site as built, in a folder of this run's, so that it can be rebuilt.
   const site = path.join(work, 'site');
@@ -167,23 +158,9 @@ async function main() {
         FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
       await tapKey(page, '1');
       await waitFor(page, game, 10000, outsideField);
-      // As the keyboard test does: on the virtual clock in steps of 5 s, a
-      // row tapped every 20 s to break a loop of the snake.
-      const besideName = (r) => r !== 14;
-      let over = false, editing = false;
-      for (let step = 0; step < 600 && !over && !editing; ++step) {
-        if (step % 4 === 3) await tapCell(page, 6 + ((step >> 2) % 11), 40);
-        await cdp.advanceVirtualTime(page, 5000);
-        const shot = await picture(page);
-        over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
-        editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
-      }
-      await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
-      if (!editing) {
-        await waitFor(page, gameOver, 10000, gameOverArea);
-        await tapCell(page, 22, 40);
-        await waitFor(page, editor, 10000, besideName);
-      }
+      // As the keyboard test does, a row tapped where a key is pressed there.
+      await playToNameEditor(page, { grab: picture, waitFor, gameOver, editor, editorArea: besideName,
+                                     rowKey: (n) => tapCell(page, 6 + (n % 11), 40), answer: () => tapCell(page, 22, 40) });
       await cdp.poll(() => cdp.evaluate(page, `document.activeElement.id === 'typing'`), 5000, 'the typing field focused');
       await look(page, 'phone-upright-editor');
       // A row tapped while the last turn ended may stand in the name.
@@ -251,9 +228,9 @@ async function main() {
 
 main().then(() => {
   console.log('cells compared: ' + compared.join(', '));
-  console.log(`touch e2e: ${tally.passed} passed, ${tally.failed} failed`);
+  const passed = summary('touch e2e');
   if (keep === work) fs.rmSync(work, { recursive: true, force: true });
-  process.exit(tally.failed === 0 && tally.passed > 0 ? 0 : 1);
+  process.exit(passed ? 0 : 1);
 }, (error) => {
   console.log('touch e2e: ' + (error.stack || error));
   process.exit(1);

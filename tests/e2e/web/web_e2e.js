@@ -5,338 +5,284 @@
 // (expected_screen). Only cells that depend neither on the moment nor on
 // chance are compared; every wait polls for the very picture it then checks.
 //
-//   node web_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE
+//   node web_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE [SUITE]
+//
+// SUITE is one suite's name (loading, sound, menu, game, scores, ending),
+// run alone in a browser of its own; without it, all of them in that order.
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const cdp = require('./cdp.js');
-const { checks, sameCell, mismatches, countCells, forRun, waitForScreen, kStoredTable } = require('./screens.js');
+const cdp = require('../../../drive/cdp.js');
+const { checks } = require('../../../drive/report.js');
+const { kCellW, kCellH, sameCell, forRun, canvasShot, waiter, outsideField, playToNameEditor, kStoredTable } = require('./screens.js');
+const { kAudioRecorder } = require('./page_recorder.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
-const [site, tool, font, shipped] = process.argv.slice(2);
+const [site, tool, font, shipped, chosen] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zwerpel-web-e2e-'));
-const kCellW = 9, kCellH = 16, kWidth = 720, kHeight = 400;
-const { check, tally } = checks();
+const { check, summary } = checks();
 const compared = [];  // screens matched, with the number of cells compared
 const { expected, glyphs, common } = forRun(tool, font, work);
 
-// Put into the page before its own scripts: notes every AudioContext, every
-// oscillator's wave, pitch, start and stop (on the audio clock), when the
-// context goes to sleep, and which keys the page kept from the browser.
-const kAudioRecorder = `(() => {
-  const record = window.zwerpelAudio = { contexts: 0, tones: [], state: 'none', startedAt: 0, suspendedAt: 0 };
-  // Keys as they leave the page, after the game's own listener.
-  const keys = window.zwerpelKeys = [];
-  window.addEventListener('keydown', (event) => keys.push(event.key + (event.defaultPrevented ? ' kept' : ' left')));
-  const Base = window.AudioContext;
-  window.AudioContext = class extends Base {
-    constructor(...args) {
-      super(...args);
-      record.contexts += 1;
-      record.startedAt = performance.now();
-      this.addEventListener('statechange', () => {
-        record.state = this.state;
-        if (this.state === 'suspended') record.suspendedAt = performance.now();
-      });
-    }
-    createOscillator() {
-      const oscillator = super.createOscillator();
-      const tone = {};
-      record.tones.push(tone);
-      const start = oscillator.start.bind(oscillator), stop = oscillator.stop.bind(oscillator);
-      oscillator.start = (t) => { Object.assign(tone, { type: oscillator.type, frequency: oscillator.frequency.value, start: t, at: performance.now() }); start(t); };
-      oscillator.stop = (t) => { tone.stop = t; stop(t); };
-      return oscillator;
-    }
-  };
-})();`;
-
-// The canvas's area of the page, or null while the page is still loading.
-// At a whole-number scale k every picture pixel covers k x k page pixels of
-// one colour. Returns the picture at scale 1, or null where a block is not
-// of one colour (a blurred or uneven scale).
-function unscale(shot, k) {
-  const width = shot.width / k, height = shot.height / k;
-  if (!Number.isInteger(width) || !Number.isInteger(height)) return null;
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
-      const first = ((y * k) * shot.width + x * k) * 3;
-      for (let dy = 0; dy < k; ++dy)
-        for (let dx = 0; dx < k; ++dx)
-          if (shot.rgb.compare(shot.rgb, first, first + 3, ((y * k + dy) * shot.width + x * k + dx) * 3,
-                               ((y * k + dy) * shot.width + x * k + dx) * 3 + 3) !== 0) return null;
-      shot.rgb.copy(rgb, (y * width + x) * 3, first, first + 3);
-    }
-  }
-  return { width, height, rgb, png: shot.png };
-}
-
-// The canvas's area of the page at scale 1, or null while the page is still
-// loading or when the canvas is not shown at a whole-number scale.
-async function canvasShot(page) {
-  const rect = await cdp.evaluate(page, `(() => { const canvas = document.getElementById('screen');
-    return canvas && JSON.stringify(canvas.getBoundingClientRect()); })()`).catch(() => null);
-  if (!rect) return null;
-  const { x, y, width, height } = JSON.parse(rect);
-  const shot = await cdp.screenshot(page, { x, y, w: width, h: height });
-  const k = width / kWidth;
-  if (!Number.isInteger(k) || height !== kHeight * k) return null;
-  return k === 1 ? shot : unscale(shot, k);
-}
-
-const { kPatience } = cdp;
-
 // Waits until the canvas shows `want` in every compared cell.
-async function waitFor(page, want, ms, area) {
-  try {
-    const shot = await waitForScreen(() => canvasShot(page), want, ms, area, kPatience);
-    compared.push(`${want.name} ${countCells(want, area)}`);
-    return shot;
-  } catch (error) {
-    const file = path.join(process.env.ZWERPEL_E2E_KEEP || work, 'failed-' + want.name + '.png');
-    if (error.shot) fs.writeFileSync(file, error.shot.png);
-    throw new Error(`${error.message}; screenshot ${file}`);
+const waitFor = waiter(canvasShot, process.env.ZWERPEL_E2E_KEEP || work, compared);
+
+// The recorded sound of the page, as page_recorder.js notes it.
+const audioOf = (page) => cdp.evaluate(page, 'JSON.stringify(zwerpelAudio)').then(JSON.parse);
+
+// A fresh start of the page, on its menu.
+async function toMenu(run) {
+  await run.reload();
+  await cdp.press(run.page, ' ');
+  await waitFor(run.page, run.want.menu, 10000);
+}
+
+// Every suite is given the run: its page (a suite may open another tab in
+// its place), openTab, reload (to the title), the expected screens `want`,
+// and `outside`, the requests that went elsewhere than 127.0.0.1.
+async function loading(run) {
+  await check('the page loads from 127.0.0.1 alone and shows the title', async () => {
+    await run.reload();
+    if (run.outside.length) throw new Error('requests outside 127.0.0.1: ' + run.outside.join(' '));
+  });
+  await check('a larger window shows the picture at the largest whole scale that fits, every pixel a sharp block', async () => {
+    const { page } = run;
+    await page.send('Emulation.setDeviceMetricsOverride', { width: 1600, height: 1000, deviceScaleFactor: 1, mobile: false });
+    try {
+      await cdp.poll(() => cdp.evaluate(page, `document.getElementById('screen').getBoundingClientRect().width === 1440`),
+                     5000, 'the canvas at scale 2');
+      await waitFor(page, run.want.title, 10000);
+    } finally {
+      await page.send('Emulation.clearDeviceMetricsOverride');
+    }
+    await cdp.poll(() => cdp.evaluate(page, `document.getElementById('screen').getBoundingClientRect().width === 720`),
+                   5000, 'the canvas back at scale 1');
+  });
+}
+
+async function sound(run) {
+  await check('sound starts at the first key: a square wave at the divisor pitch, asleep after 2 s of silence', async () => {
+    await run.reload();
+    const { page } = run;
+    if ((await audioOf(page)).contexts !== 0) throw new Error('an AudioContext before any key');
+    await cdp.press(page, 'x');  // any key but the space sounds on the title
+    const first = await cdp.poll(async () => { const a = await audioOf(page); return a.tones.length === 1 && a.tones[0].stop && a; },
+                                 5000, 'the first tone');
+    const tone = first.tones[0];
+    const pitch = 1193182 / Math.floor(1193182 / 200);
+    if (first.contexts !== 1 || tone.type !== 'square' || Math.abs(tone.frequency - pitch) > 1e-3 ||
+        Math.abs(tone.stop - tone.start - 1 / 18.2065) > 1e-6)
+      throw new Error('the tone was ' + JSON.stringify(first));
+    const asleep = await cdp.poll(async () => { const a = await audioOf(page); return a.state === 'suspended' && a; },
+                                  10000, 'the context to sleep');
+    // The page sets its timer from the audio clock and stamps the tone with
+    // the page's clock; the two are a few milliseconds apart. 2 s against
+    // an immediate sleep is the difference that matters.
+    if (asleep.suspendedAt - tone.at < 1950) throw new Error(`asleep ${asleep.suspendedAt - tone.at} ms after the tone`);
+    await cdp.press(page, 'y');
+    await cdp.poll(async () => { const a = await audioOf(page); return a.state === 'running' && a.tones.length === 2; },
+                   5000, 'the context to wake for the next tone');
+  });
+  await check('a first key that sounds nothing still lets the context sleep 2 s later', async () => {
+    await toMenu(run);
+    const asleep = await cdp.poll(async () => { const a = await audioOf(run.page); return a.state === 'suspended' && a; },
+                                  10000, 'the context to sleep');
+    if (asleep.contexts !== 1 || asleep.tones.length !== 0) throw new Error('the audio was ' + JSON.stringify(asleep));
+    if (asleep.suspendedAt - asleep.startedAt < 1950) throw new Error(`asleep ${asleep.suspendedAt - asleep.startedAt} ms after the start`);
+  });
+}
+
+async function menu(run) {
+  const { want } = run;
+  await check('the space bar leads to the menu', () => toMenu(run));
+  await check('the game keeps its keys from the browser and leaves it the others', async () => {
+    const { page } = run;
+    const keys = ['ArrowDown', 'PageDown', 'Backspace', 'Tab', 'F5', 'Shift'];
+    await cdp.evaluate(page, 'zwerpelKeys.length = 0');
+    for (const key of keys) await cdp.press(page, key);
+    const seen = await cdp.poll(async () => {
+      const list = await cdp.evaluate(page, 'zwerpelKeys.join()');
+      return list.split(',').length === keys.length && list;
+    }, 5000, 'the keys');
+    const kept = 'ArrowDown kept,PageDown kept,Backspace kept,Tab kept,F5 kept,Shift left';
+    if (seen !== kept) throw new Error(seen);
+    await waitFor(page, want.menu, 10000);
+  });
+  for (const [what, choice, screen] of [['choice 2 shows the instructions, a key goes back', '2', want.instructions],
+                                        ['choice 3 shows the shipped table', '3', want.shippedScores]]) {
+    await check(what, async () => {
+      await cdp.press(run.page, choice);
+      await waitFor(run.page, screen, 10000);
+      await cdp.press(run.page, ' ');
+      await waitFor(run.page, want.menu, 10000);
+    });
   }
 }
 
-async function main() {
-  const { title, menu, instructions, game, gameOver, editor } = common(shipped);
-  const shippedScores = expected('shipped-scores', shipped, 7, 12, ['space@2', '3@5']);
-  const missing = expected('missing-table', '-', -1, 100000, ['space@2', '3@5']);
-  // Row 6 shows the deflectors of the row key "1", in columns 30 and 43.
-  const slants = glyphs(['47:14:0', '92:14:0']);
+// The slants of row 6 (row key "1", columns 30 and 43), as '/' and '\', or
+// null while the canvas does not show both.
+async function slantsNow(page, slants) {
+  const shot = await canvasShot(page);
+  if (!shot) return null;
+  const slant = (column) =>
+    sameCell(shot, (column - 1) * kCellW, 5 * kCellH, slants, 0, 0) ? '/'
+      : sameCell(shot, (column - 1) * kCellW, 5 * kCellH, slants, kCellW, 0) ? '\\' : null;
+  const a = slant(30), b = slant(43);
+  return a && b ? a + b : null;
+}
 
-  const { server, port } = await serve(site, 0);
-  const url = `http://127.0.0.1:${port}/`;
-  const browser = await cdp.launch(800, 600);
-  try {
-    // Everything outside 127.0.0.1 is refused, and noted.
-    const outside = [];
-    browser.on((message) => {
-      if (message.method !== 'Fetch.requestPaused') return;
-      const page = { send: (method, params) => browser.send(method, params, message.sessionId) };
-      const { requestId, request } = message.params;
-      if (new URL(request.url).hostname === '127.0.0.1') page.send('Fetch.continueRequest', { requestId }).catch(() => {});
-      else {
-        outside.push(request.url);
-        page.send('Fetch.failRequest', { requestId, errorReason: 'BlockedByClient' }).catch(() => {});
-      }
-    });
-    const openTab = async (newTab) => {
-      const tab = await cdp.openPage(browser, newTab);
-      await tab.send('Fetch.enable', { patterns: [{ urlPattern: '*' }] });
-      return tab;
-    };
-    let page = await openTab(false);
-    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: kAudioRecorder });
-    const reload = async () => {
-      await page.send('Page.navigate', { url });
-      await waitFor(page, title, 15000);
-    };
-
-    await check('the page loads from 127.0.0.1 alone and shows the title', async () => {
-      await reload();
-      if (outside.length) throw new Error('requests outside 127.0.0.1: ' + outside.join(' '));
-    });
-    await check('a larger window shows the picture at the largest whole scale that fits, every pixel a sharp block', async () => {
-      await page.send('Emulation.setDeviceMetricsOverride', { width: 1600, height: 1000, deviceScaleFactor: 1, mobile: false });
-      try {
-        await cdp.poll(() => cdp.evaluate(page, `document.getElementById('screen').getBoundingClientRect().width === 1440`),
-                       5000, 'the canvas at scale 2');
-        await waitFor(page, title, 10000);
-      } finally {
-        await page.send('Emulation.clearDeviceMetricsOverride');
-      }
-      await cdp.poll(() => cdp.evaluate(page, `document.getElementById('screen').getBoundingClientRect().width === 720`),
-                     5000, 'the canvas back at scale 1');
-    });
-    await check('sound starts at the first key: a square wave at the divisor pitch, asleep after 2 s of silence', async () => {
-      const audio = () => cdp.evaluate(page, 'JSON.stringify(zwerpelAudio)').then(JSON.parse);
-      if ((await audio()).contexts !== 0) throw new Error('an AudioContext before any key');
-      await cdp.press(page, 'x');  // any key but the space sounds on the title
-      const first = await cdp.poll(async () => { const a = await audio(); return a.tones.length === 1 && a.tones[0].stop && a; },
-                                   5000, 'the first tone');
-      const tone = first.tones[0];
-      const pitch = 1193182 / Math.floor(1193182 / 200);
-      if (first.contexts !== 1 || tone.type !== 'square' || Math.abs(tone.frequency - pitch) > 1e-3 ||
-          Math.abs(tone.stop - tone.start - 1 / 18.2065) > 1e-6)
-        throw new Error('the tone was ' + JSON.stringify(first));
-      const asleep = await cdp.poll(async () => { const a = await audio(); return a.state === 'suspended' && a; },
-                                    10000, 'the context to sleep');
-      // The page sets its timer from the audio clock and stamps the tone with
-      // the page's clock; the two are a few milliseconds apart. 2 s against
-      // an immediate sleep is the difference that matters.
-      if (asleep.suspendedAt - tone.at < 1950) throw new Error(`asleep ${asleep.suspendedAt - tone.at} ms after the tone`);
-      await cdp.press(page, 'y');
-      await cdp.poll(async () => { const a = await audio(); return a.state === 'running' && a.tones.length === 2; },
-                     5000, 'the context to wake for the next tone');
-    });
-    await check('the space bar leads to the menu', async () => {
-      await cdp.press(page, ' ');
-      await waitFor(page, menu, 10000);
-    });
-    await check('the game keeps its keys from the browser and leaves it the others', async () => {
-      const keys = ['ArrowDown', 'PageDown', 'Backspace', 'Tab', 'F5', 'Shift'];
-      await cdp.evaluate(page, 'zwerpelKeys.length = 0');
-      for (const key of keys) await cdp.press(page, key);
-      const seen = await cdp.poll(async () => {
-        const list = await cdp.evaluate(page, 'zwerpelKeys.join()');
-        return list.split(',').length === keys.length && list;
-      }, 5000, 'the keys');
-      const want = 'ArrowDown kept,PageDown kept,Backspace kept,Tab kept,F5 kept,Shift left';
-      if (seen !== want) throw new Error(seen);
-      await waitFor(page, menu, 10000);
-    });
-    await check('choice 2 shows the instructions, a key goes back', async () => {
-      await cdp.press(page, '2');
-      await waitFor(page, instructions, 10000);
-      await cdp.press(page, ' ');
-      await waitFor(page, menu, 10000);
-    });
-    await check('choice 3 shows the shipped table', async () => {
-      await cdp.press(page, '3');
-      await waitFor(page, shippedScores, 10000);
-      await cdp.press(page, ' ');
-      await waitFor(page, menu, 10000);
-    });
-
-    const slant = (shot, column) =>
-      sameCell(shot, (column - 1) * kCellW, 5 * kCellH, slants, 0, 0) ? '/'
-        : sameCell(shot, (column - 1) * kCellW, 5 * kCellH, slants, kCellW, 0) ? '\\' : null;
-    const slantsNow = async () => {
-      const shot = await canvasShot(page);
-      if (!shot) return null;
-      const a = slant(shot, 30), b = slant(shot, 43);
-      return a && b ? a + b : null;
-    };
+async function game(run) {
+  await check('choice 1 starts a game whose row key 1 flips the slants of its row', async () => {
+    await toMenu(run);
+    const { page, want } = run;
+    const now = () => slantsNow(page, want.slants);
     const flipped = (s) => s.replace(/./g, (ch) => (ch === '/' ? '\\' : '/'));
-    // The frame and the status line are the same in every game; the field's
-    // dots go as the snake goes, and the snake and the monster may stand on
-    // any cell of it, its ring of slants (rows 5 and 17, columns 11 and 67) too.
-    const outsideField = (r, c) => r <= 4 || r >= 18 || c <= 10 || c >= 68;
-    // At the end: that and the message in the middle of the field.
-    const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
+    await cdp.press(page, '1');
+    await waitFor(page, want.game, 10000, outsideField);
+    const before = await cdp.poll(now, 5000, 'the slants of row 1');
+    await cdp.press(page, '1');
+    await cdp.poll(async () => (await now()) === flipped(before), 5000, 'row 1 flipped from ' + before);
+    await cdp.press(page, '1');
+    await cdp.poll(async () => (await now()) === before, 5000, 'row 1 flipped back to ' + before);
+    await cdp.press(page, 'Escape');
+    await waitFor(page, want.menu, 10000);
+  });
+}
 
-    await check('choice 1 starts a game whose row key 1 flips the slants of its row', async () => {
-      await cdp.press(page, '1');
-      await waitFor(page, game, 10000, outsideField);
-      const before = await cdp.poll(slantsNow, 5000, 'the slants of row 1');
-      await cdp.press(page, '1');
-      await cdp.poll(async () => (await slantsNow()) === flipped(before), 5000, 'row 1 flipped from ' + before);
-      await cdp.press(page, '1');
-      await cdp.poll(async () => (await slantsNow()) === before, 5000, 'row 1 flipped back to ' + before);
-      await cdp.press(page, 'Escape');
-      await waitFor(page, menu, 10000);
-    });
+async function scores(run) {
+  const { want } = run;
+  await check('a finished game asks for the name, and the saved score is there after a reload', async () => {
+    await toMenu(run);
+    // A table of six zero scores, so that any score gets in, kept where
+    // the save reads the table again.
+    await cdp.evaluate(run.page, `new Promise((done) => {
+      FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
+    const kept = await playAndSave(run.page, want);
+    // The rest in a new tab on the real clock: the same browser profile,
+    // so the same IndexedDB.
+    await run.page.close();
+    run.page = await run.openTab(true);
+    await run.reload();
+    // The table the page read back from IndexedDB, as the renderer shows it.
+    const keptFile = path.join(work, 'kept.hs');
+    fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(run.page, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`)));
+    if (Buffer.compare(fs.readFileSync(keptFile), Buffer.from(kept)) !== 0) throw new Error('the table read back is not the one saved');
+    const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+    await cdp.press(run.page, ' ');
+    await waitFor(run.page, want.menu, 10000);
+    await cdp.press(run.page, '3');
+    await waitFor(run.page, keptScores, 10000);
+  });
+  await check('a removed table gives the file-error box', async () => {
+    await cdp.evaluate(run.page, `new Promise((done) => { FS.unlink('/scores/ZWERPEL.HS'); FS.syncfs(false, () => done(true)); })`);
+    await toMenu(run);
+    await cdp.press(run.page, '3');
+    await waitFor(run.page, want.missing, 10000);
+  });
+}
 
-    await check('a finished game asks for the name, and the saved score is there after a reload', async () => {
-      // A table of six zero scores, so that any score gets in, kept where
-      // the save reads the table again.
-      await cdp.evaluate(page, `new Promise((done) => {
-        FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
-      await cdp.press(page, '1');
-      await waitFor(page, game, 10000, outsideField);
-      // The game plays itself out on the browser's virtual clock, which runs
-      // as fast as the page can go, in steps of 5 s. A snake can run a loop
-      // for ever; a row key every 20 s breaks it, as a player would.
-      const rowKeys = '1234567890-';
-      // A row key pressed while the last turn is being lost waits in the
-      // buffer and answers "Druk op een toets" itself, so the name editor may
-      // come without the game-over screen ever being seen, and a later row
-      // key may already stand in the name (row 14: rank 1 of the zero table).
-      const besideName = (r) => r !== 14;
-      let over = false, editing = false;
-      for (let step = 0; step < 600 && !over && !editing; ++step) {
-        if (step % 4 === 3) await cdp.press(page, rowKeys[(step >> 2) % rowKeys.length]);
-        await cdp.advanceVirtualTime(page, 5000);
-        const shot = await canvasShot(page);
-        over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
-        editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
-      }
-      await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
-      if (editing) {
-        // Whatever stands in the name goes: End, then Backspace over all 15.
-        await cdp.press(page, 'End');
-        for (let i = 0; i < 15; ++i) await cdp.press(page, 'Backspace');
-      } else {
-        await waitFor(page, gameOver, 10000, gameOverArea);
-        await cdp.press(page, ' ');
-        await waitFor(page, editor, 10000);
-      }
-      for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(page, key);
-      // The save is done when its bytes are in IndexedDB, where the next tab
-      // reads them (the page's file system has them a moment before).
-      const kept = await cdp.poll(async () => {
-        const bytes = await cdp.evaluate(page, kStoredTable);
-        return bytes && Buffer.from(bytes).toString('latin1', 0, 3) === 'WEB' ? bytes : null;
-      }, 10000, 'WEB kept at rank 1');
-      // The rest in a new tab on the real clock: the same browser profile,
-      // so the same IndexedDB.
-      await page.close();
-      page = await openTab(true);
-      await reload();
-      // The table the page read back from IndexedDB, as the renderer shows it.
-      const keptFile = path.join(work, 'kept.hs');
-      fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(page, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`)));
-      if (Buffer.compare(fs.readFileSync(keptFile), Buffer.from(kept)) !== 0) throw new Error('the table read back is not the one saved');
-      const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
-      await cdp.press(page, ' ');
-      await waitFor(page, menu, 10000);
-      await cdp.press(page, '3');
-      await waitFor(page, keptScores, 10000);
-    });
+// From the menu, a game played out on the virtual clock to the name editor,
+// the name WEB typed and saved; returns the table's bytes once IndexedDB
+// holds them, where the next tab reads them (the page's file system has
+// them a moment before).
+async function playAndSave(page, want) {
+  await cdp.press(page, '1');
+  await waitFor(page, want.game, 10000, outsideField);
+  const rowKeys = '1234567890-';
+  const early = await playToNameEditor(page, {
+    grab: canvasShot, waitFor, gameOver: want.gameOver, editor: want.editor,
+    rowKey: (n) => cdp.press(page, rowKeys[n % rowKeys.length]), answer: () => cdp.press(page, ' ') });
+  if (early) {
+    // Whatever stands in the name goes: End, then Backspace over all 15.
+    await cdp.press(page, 'End');
+    for (let i = 0; i < 15; ++i) await cdp.press(page, 'Backspace');
+  }
+  for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(page, key);
+  return cdp.poll(async () => {
+    const bytes = await cdp.evaluate(page, kStoredTable);
+    return bytes && Buffer.from(bytes).toString('latin1', 0, 3) === 'WEB' ? bytes : null;
+  }, 10000, 'WEB kept at rank 1');
+}
 
-    await check('a removed table gives the file-error box', async () => {
-      await cdp.evaluate(page, `new Promise((done) => { FS.unlink('/scores/ZWERPEL.HS'); FS.syncfs(false, () => done(true)); })`);
-      await reload();
-      await cdp.press(page, ' ');
-      await waitFor(page, menu, 10000);
-      await cdp.press(page, '3');
-      await waitFor(page, missing, 10000);
-    });
+async function ending(run) {
+  await check('choice 9 ends the program with a line, and a key starts it again', async () => {
+    await toMenu(run);
+    const { page } = run;
+    await cdp.press(page, '9');
+    await cdp.poll(() => cdp.evaluate(page, `(() => { const m = document.getElementById('message');
+      return !m.hidden && m.textContent.startsWith('Einde programma'); })()`), 10000, 'the closing line');
+    // The key reloads the page: the next request goes to the new document
+    // once it has loaded (one sent meanwhile may never be answered).
+    const before = page.events.length;
+    await cdp.press(page, ' ', { unload: true });
+    await cdp.poll(() => page.events.slice(before).some((e) => e.method === 'Page.loadEventFired'),
+                   15000, 'the page loaded again');
+    await waitFor(page, run.want.title, 15000);
+  });
+}
 
-    await check('a first key that sounds nothing still lets the context sleep 2 s later', async () => {
-      // The tab opened for the kept table has no recorder yet.
-      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: kAudioRecorder });
-      await reload();
-      await cdp.press(page, ' ');
-      await waitFor(page, menu, 10000);
-      const asleep = await cdp.poll(async () => {
-        const a = JSON.parse(await cdp.evaluate(page, 'JSON.stringify(zwerpelAudio)'));
-        return a.state === 'suspended' && a;
-      }, 10000, 'the context to sleep');
-      if (asleep.contexts !== 1 || asleep.tones.length !== 0) throw new Error('the audio was ' + JSON.stringify(asleep));
-      if (asleep.suspendedAt - asleep.startedAt < 1950) throw new Error(`asleep ${asleep.suspendedAt - asleep.startedAt} ms after the start`);
-    });
+const kSuites = { loading, sound, menu, game, scores, ending };
 
-    await check('choice 9 ends the program with a line, and a key starts it again', async () => {
-      await reload();
-      await cdp.press(page, ' ');
-      await waitFor(page, menu, 10000);
-      await cdp.press(page, '9');
-      await cdp.poll(() => cdp.evaluate(page, `(() => { const m = document.getElementById('message');
-        return !m.hidden && m.textContent.startsWith('Einde programma'); })()`), 10000, 'the closing line');
-      // The key reloads the page: the next request goes to the new document
-      // once it has loaded (one sent meanwhile may never be answered).
-      const before = page.events.length;
-      await cdp.press(page, ' ', { unload: true });
-      await cdp.poll(() => page.events.slice(before).some((e) => e.method === 'Page.loadEventFired'),
-                     15000, 'the page loaded again');
-      await waitFor(page, title, 15000);
-    });
+// A browser whose every request outside 127.0.0.1 is refused and noted in
+// `outside`; tabs that record their sound and keys.
+async function startRun(url) {
+  const browser = await cdp.launch(800, 600);
+  const outside = [];
+  browser.on((message) => {
+    if (message.method !== 'Fetch.requestPaused') return;
+    const send = (method, params) => browser.send(method, params, message.sessionId);
+    const { requestId, request } = message.params;
+    if (new URL(request.url).hostname === '127.0.0.1') send('Fetch.continueRequest', { requestId }).catch(() => {});
+    else {
+      outside.push(request.url);
+      send('Fetch.failRequest', { requestId, errorReason: 'BlockedByClient' }).catch(() => {});
+    }
+  });
+  const openTab = async (newTab) => {
+    const tab = await cdp.openPage(browser, newTab);
+    await tab.send('Fetch.enable', { patterns: [{ urlPattern: '*' }] });
+    await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: kAudioRecorder });
+    return tab;
+  };
+  const run = { browser, outside, openTab, page: await openTab(false) };
+  run.reload = async () => {
+    await run.page.send('Page.navigate', { url });
+    await waitFor(run.page, run.want.title, 15000);
+  };
+  return run;
+}
+
+async function main(suites) {
+  const want = Object.assign(common(shipped), {
+    shippedScores: expected('shipped-scores', shipped, 7, 12, ['space@2', '3@5']),
+    missing: expected('missing-table', '-', -1, 100000, ['space@2', '3@5']),
+    // Row 6 shows the deflectors of the row key "1", in columns 30 and 43.
+    slants: glyphs(['47:14:0', '92:14:0']),
+  });
+  const { server, port } = await serve(site, 0);
+  const run = Object.assign(await startRun(`http://127.0.0.1:${port}/`), { want });
+  try {
+    for (const suite of suites) {
+      console.log('page: ' + suite.name);
+      await suite(run);
+    }
   } finally {
-    await browser.close();
+    await run.browser.close();
     server.close();
   }
 }
 
-main().then(() => {
+const suites = chosen ? [kSuites[chosen]].filter(Boolean) : Object.values(kSuites);
+if (suites.length === 0) {
+  console.log(`web e2e: no suite ${chosen} (${Object.keys(kSuites).join(', ')})`);
+  process.exit(2);
+}
+main(suites).then(() => {
   console.log('cells compared: ' + compared.join(', '));
-  console.log(`web e2e: ${tally.passed} passed, ${tally.failed} failed`);
+  const passed = summary('web e2e');
   fs.rmSync(work, { recursive: true, force: true });
-  process.exit(tally.failed === 0 && tally.passed > 0 ? 0 : 1);
+  process.exit(passed ? 0 : 1);
 }, (error) => {
   console.log('web e2e: ' + (error.stack || error));
   process.exit(1);

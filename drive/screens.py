@@ -1,8 +1,27 @@
-"""What the reconstructed screen shows: which screen of the program, and the
-values the benchmark reads off it."""
+"""What a screen of the program shows: which screen it is, and the values
+the benchmarks and tests read off it.
+
+A view is anything with row(r) (screen row r, 1-based, 80 characters) and
+char(r, c); Rows gives both from line(r). The predicates in colour also need
+at(row, column, text, fg, bg), as the window's capture has."""
+
+
+class Rows:
+    """row and char from line(r), the text of row r as far as it is known."""
+
+    def line(self, r):
+        raise NotImplementedError
+
+    def row(self, r):
+        return self.line(r).ljust(80)
+
+    def char(self, r, c):
+        return self.row(r)[c - 1]
+
 
 # The star pattern of the top six rows, drawn by title, menu and high scores:
-# columns 1-78 of each, as bench.py takes them from the program.
+# columns 1-78 of each, as the rules probe gives them (Rules.star_rows),
+# set by whoever asks for title_complete.
 STARS = []
 
 
@@ -87,3 +106,23 @@ def turn(t):
 
 def score(t):
     return status_number(t, 66)
+
+
+# The same screens with their texts in the PC colours they are drawn in.
+def title_in_colour(s):
+    return (s.at(24, 30, "Druk op de spatiebalk", 15, 0) and s.at(25, 34, "[Esc] = Einde", 7, 0)
+            and s.at(20, 1, "═" * 80, 15, 0) and s.at(1, 1, "   * *   * * *", 11, 0))
+
+
+def menu_in_colour(s):
+    return (s.at(11, 33, "HOOFDMENU", 15, 0) and s.at(14, 30, "1. Zwerpel spelen", 15, 0)
+            and s.at(17, 30, "9. Einde programma", 15, 0))
+
+
+def instructions_in_colour(s):
+    return s.at(8, 7, "INSTRUKTIES", 15, 0) and s.at(22, 7, "U kunt het spel tussentijds afbreken", 15, 0)
+
+
+def table_in_colour(s):
+    return (s.at(11, 31, "HOOGSTE SCORES", 15, 0) and s.at(14, 26, " 1.", 15, 0)
+            and s.at(19, 26, " 6.", 15, 0) and any("Druk op een toets" in s.row(r) for r in range(1, 26)))

@@ -1,4 +1,4 @@
-// The game's rules for the benchmark's Python driver, taken from the program
+// The game's rules for drive/steer.py, taken from the program
 // itself under the headless platform, so the driver never keeps a copy.
 //
 //   rules_probe rules      prints the board's geometry, codes, deflector cells,

@@ -1,9 +1,9 @@
 """Reads the game off the reconstructed screen and picks row keys.
 
 The real binary seeds its random numbers from the clock, so a run cannot be
-scripted in advance. Instead the benchmark follows the game frame by frame:
+scripted in advance. Instead the driver follows the game frame by frame:
 it rebuilds the board, the snake and the monster from the screen, has the
-program's own game run forward for each possible row key (bench/rules_probe
+program's own game run forward for each possible row key (drive/rules_probe
 under the headless platform), and presses the key that
 serves its aim: keep the snake alive (for long uninterrupted stretches of
 ticks, and to build up a score), or send it into the monster (to reach the
@@ -17,7 +17,7 @@ import screens as S
 
 
 class Rules:
-    """The game's rules as the program itself gives them: bench/rules_probe
+    """The game's rules as the program itself gives them: drive/rules_probe
     prints the board's geometry, codes, deflectors, row keys, start cells and
     turning rule, and plays the look-ahead with the program's own ticks."""
 

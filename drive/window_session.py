@@ -10,12 +10,14 @@ import subprocess
 import tempfile
 import time
 
+import screens as S
+
 # Every deadline only bounds a failure; a loaded machine may take many
 # seconds to start a sanitizer build, so they are stretched by this factor.
 PATIENCE = float(os.environ.get("E2E_PATIENCE", "4"))
 
 
-class Screen:
+class Screen(S.Rows):
     """A capture read back: text, colours and cursor per cell."""
 
     def __init__(self, output):
@@ -60,6 +62,12 @@ class Screen:
 
     def contains(self, text):
         return any(text in row for row in self.text.values())
+
+    def line(self, r):
+        return self.text.get(r, "")
+
+    def cursor_hidden(self):
+        return self.cursor is None
 
     def dump(self):
         rows = ["  | " + self.text.get(r, "") for r in range(1, 26)]
@@ -242,3 +250,36 @@ class Session:
         self.xvfb.wait()
 
 
+class FollowedWindow(S.Rows):
+    """The window as the steering reads a terminal: rows of text from
+    window_reader following the window (a reading takes a few milliseconds,
+    so every tick of the game is seen), row keys by xdotool."""
+
+    def __init__(self, session):
+        self.session = session
+        self.reader = subprocess.Popen([session.reader, "--window", session.window], env=session.env,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.screen = None
+
+    def refresh(self):
+        """Reads the window once: its Screen, or None when it is unreadable."""
+        self.reader.stdin.write("\n")
+        self.reader.stdin.flush()
+        lines = []
+        while True:
+            line = self.reader.stdout.readline()
+            if not line or line == "end\n":
+                break
+            lines.append(line)
+        self.screen = Screen("".join(lines)) if lines and lines[0] != "unreadable\n" else None
+        return self.screen
+
+    def line(self, r):
+        return self.screen.line(r)
+
+    def key(self, text):
+        self.session.keys({"-": "minus"}.get(text, text))
+
+    def close(self):
+        self.reader.stdin.close()
+        self.reader.wait()
