@@ -114,7 +114,12 @@ async function launch(width, height) {
     '--user-data-dir=' + profile, '--remote-debugging-pipe', 'about:blank',
   ];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-  const child = spawn(kChromium, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  // Chromium keeps crash reports, dconf's cache and a sound server's runtime
+  // files under HOME and the XDG folders: all of them go into the profile,
+  // so a run leaves the tester's home as it was.
+  const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, 'config'),
+    XDG_CACHE_HOME: path.join(profile, 'cache'), XDG_DATA_HOME: path.join(profile, 'data') };
+  const child = spawn(kChromium, args, { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
   const browser = new Browser(child, profile);
   try {
     await new Promise((resolve, reject) => {
