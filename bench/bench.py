@@ -621,7 +621,7 @@ def main():
                       "VmRSS, median of %d, started without options" % len(rss), "<= 4.03 MB", mb <= 4.03)
 
     if want("startup"):
-        for name, label in (("link_probe_sdl", "ncursesw + SDL2"), ("link_probe_curses", "ncursesw only")):
+        for name, label in (("link_probe_curses", "ncursesw only"),):
             ms, mb = reference(build, name, 5)
             if ms is not None:
                 table.add("reference: empty main, %s" % label, ms, "ms", "exec to its one byte, median", "-", None)
