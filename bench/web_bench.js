@@ -144,7 +144,7 @@ async function phoneRows(page, pid, url) {
 
 async function main() {
   const rows = [];
-  for (const name of ['zwerpel.wasm', 'zwerpel.js', 'zwerpel.data', 'page.js', 'touch.js', 'sw.js', 'index.html', 'zwerpel.css', 'zwerpel.webmanifest']) {
+  for (const name of ['zwerpel.wasm', 'zwerpel.js', 'zwerpel.data', 'page.js', 'kept_scores.js', 'touch.js', 'sw.js', 'index.html', 'zwerpel.css', 'zwerpel.webmanifest']) {
     const bytes = fs.readFileSync(path.join(site, name));
     rows.push([`size ${name}`, `${bytes.length} B`, `${zlib.gzipSync(bytes, { level: 9 }).length} B gzip -9`]);
   }
