@@ -3,7 +3,8 @@
 # its one entry, defines nothing that the console, the program's state, the
 # speaker or the clock define (so the process holds one copy of their
 # state), and everything of the program's own that it takes, the program
-# exports. The terminal game, linked without it, maps none of it.
+# exports. The program holds none of the window's parts and needs neither
+# the module, zlib nor SDL to start, so the terminal game maps none of them.
 #
 #   tests/scripts/window_module_test.sh PROGRAM MODULE LIBRARY...
 # LIBRARY: the static libraries whose state must stay the program's.
@@ -33,6 +34,12 @@ lacking=$(comm -23 <(echo "$taken") <(nm -D --defined-only "$program" | awk '{pr
 [ -n "$taken" ] && [ -z "$lacking" ] && r=ok || r=no
 check $r "the program exports the $(wc -l <<<"$taken") functions the module takes from it" \
     "$(c++filt <<<"$lacking" | tr '\n' ' ')"
+
+# The window's parts are in the module alone: the program's own file, which
+# the terminal game maps, holds none of them.
+inside=$(nm -C --defined-only "$program" | grep -E ' zwerpel::(window|render|sdl)::' | sed 's/^[^ ]* . //')
+[ -z "$inside" ] && r=ok || r=no
+check $r "the program holds no part of the window, the renderer or the SDL loader" "$(head -3 <<<"$inside" | tr '\n' ' ')"
 
 needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 grep -qE 'zwerpel-window|libz\.|libSDL2' <<<"$needed" && r=no || r=ok
