@@ -591,7 +591,7 @@ def main():
                           "exec to title complete, median of %d" % len(full), "<= 50 ms", v <= 50)
 
     if want("startup"):
-        rss = memory.title_rss_kb(exe, 3 if args.quick else 5, log, workdir, environment)
+        rss = memory.title_rss_kb(exe, 3 if args.quick else 9, log, workdir, environment)
         if rss:
             mb = statistics.median(rss) / 1024
             table.add("RSS at the title, before any tone", mb, "MB",
