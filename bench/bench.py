@@ -614,11 +614,18 @@ def main():
                           "exec to title complete, median of %d" % len(full), "<= 50 ms", v <= 50)
 
     if want("startup"):
-        rss = memory.title_rss_kb(exe, 3 if args.quick else 5, log, workdir, environment)
+        rss = memory.title_rss_kb(exe, 3 if args.quick else 9, log, workdir, environment)
         if rss:
             mb = statistics.median(rss) / 1024
             table.add("RSS at the title, before any tone", mb, "MB",
                       "VmRSS, median of %d, started without options" % len(rss), "<= 4.03 MB", mb <= 4.03)
+        # What the terminal game maps of its own file, and what only the
+        # window loads (the renderer, the font reader, the SDL loader).
+        for label, name in (("the program's file", "zwerpel"), ("the window's module", "zwerpel-window.so")):
+            path = os.path.join(build, name)
+            if os.path.exists(path):
+                table.add("size of %s" % label, os.path.getsize(path) / 1024, "KB",
+                          "%s, as built (Release, not stripped)" % name, "-", None)
 
     if want("startup"):
         for name, label in (("link_probe_curses", "ncursesw only"),):

@@ -9,11 +9,11 @@
 #include "console/platform.hpp"
 #include "frontend/entry.hpp"
 #include "platform/terminal/terminal.hpp"
-#include "platform/window/window.hpp"
 #include "startup/data_folder.hpp"
 #include "startup/messages.hpp"
 #include "startup/options.hpp"
 #include "startup/platform_start.hpp"
+#include "startup/window_module.hpp"
 
 namespace {
 
@@ -28,18 +28,20 @@ bool on_desktop() {
 // The platform this start runs on. --window (-w) and --terminal choose;
 // otherwise a program started with no terminal on a graphical desktop (a
 // launcher) opens its window, and one started in a terminal plays there.
-// Nothing, after a one-line message, when the window cannot open.
+// The window comes from its module, loaded only then. Nothing, after a
+// one-line message, when the window cannot open.
 const zwerpel::platform::Platform* choose_platform(FrontEnd front_end) {
     const bool in_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     const bool window = front_end == FrontEnd::Window ||
                         (front_end == FrontEnd::Automatic && !in_terminal && on_desktop());
     if (!window) return &zwerpel::terminal::terminal_platform();
     std::string error;
-    if (!zwerpel::window::start(&error)) {
+    const zwerpel::window::Module* module = zwerpel::startup::load_window_module(&error);
+    if (module == nullptr || !module->start(&error)) {
         zwerpel::startup::say(zwerpel::printable(error));
         return nullptr;
     }
-    return &zwerpel::window::window_platform();
+    return &module->platform();
 }
 
 }  // namespace

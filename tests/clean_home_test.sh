@@ -6,16 +6,18 @@
 # real program (the window's quick suite too, given its reader), and after each
 # checks that the folder is still empty.
 #
-#   tests/clean_home_test.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR [path/to/window_reader]
+#   tests/clean_home_test.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR MODULE_FROM_BINDIR [path/to/window_reader]
 #
-# TABLE_FROM_BINDIR is where the build puts the shipped table, relative to the
-# program's folder once installed (startup_e2e.sh checks installed copies).
+# TABLE_FROM_BINDIR and MODULE_FROM_BINDIR are where the build puts the
+# shipped table and the window's module, relative to the program's folder
+# once installed (startup_e2e.sh checks installed copies).
 set -u
 
 BIN=$(realpath "${1:?usage: clean_home_test.sh path/to/zwerpel VERSION}")
 VERSION=${2:?usage: clean_home_test.sh path/to/zwerpel VERSION}
-TABLE_FROM_BINDIR=${3:?usage: clean_home_test.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR}
-READER=${4:-}
+TABLE_FROM_BINDIR=${3:?usage: clean_home_test.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR MODULE_FROM_BINDIR}
+MODULE_FROM_BINDIR=${4:?usage: clean_home_test.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR MODULE_FROM_BINDIR}
+READER=${5:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 
 RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-clean-home.XXXXXX")
@@ -70,7 +72,7 @@ failed_start "--window with no display" 1 -u DISPLAY -u WAYLAND_DISPLAY "$BIN" -
 failed_start "a bad option" 2 "$BIN" --bogus
 
 for script in startup_e2e.sh run_e2e.sh; do
-    if "$HERE/e2e/$script" "$BIN" "$VERSION" "$TABLE_FROM_BINDIR" >"$RUN_DIR/$script.log" 2>&1; then
+    if "$HERE/e2e/$script" "$BIN" "$VERSION" "$TABLE_FROM_BINDIR" "$MODULE_FROM_BINDIR" >"$RUN_DIR/$script.log" 2>&1; then
         echo "ok: e2e/$script passes"
     else
         echo "FAIL: e2e/$script fails with this HOME:"

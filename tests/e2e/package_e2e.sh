@@ -43,7 +43,7 @@ fi
 dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/contents"
 missing=""
 # dh compresses the man page and the documentation.
-for path in ./usr/games/zwerpel ./usr/share/games/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6.gz \
+for path in ./usr/games/zwerpel ./usr/lib/games/zwerpel/zwerpel-window.so ./usr/share/games/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6.gz \
     ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md.gz ./usr/share/doc/zwerpel/quirks.md.gz \
     ./usr/share/doc/zwerpel/copyright ./usr/share/doc/zwerpel/changelog.gz; do
     grep -qx -- "$path" "$WORK/contents" || missing="$missing $path"
@@ -91,6 +91,7 @@ else
 fi
 dpkg -x "$deb" "$WORK/unpacked"
 binary="$WORK/unpacked/usr/games/zwerpel"
+module="$WORK/unpacked/usr/lib/games/zwerpel/zwerpel-window.so"
 # Debian 12's C start files carry no IBT/SHSTK property, so no program linked
 # there can show control-flow protection; every other check counts.
 if why=$(hardening-check --nocfprotection "$binary" 2>&1); then
@@ -98,14 +99,51 @@ if why=$(hardening-check --nocfprotection "$binary" 2>&1); then
 else
     fail "hardening-check" "$(grep -i ': no' <<<"$why" | tr '\n' '|')"
 fi
-build_id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
-dbgsym="$WORK/pkg/zwerpel-dbgsym_${VERSION}_$arch.deb"
-if [ -n "$build_id" ] && ! readelf -S "$binary" | grep -qE '\.symtab|\.debug_info' \
-    && dpkg-deb -c "$dbgsym" >"$WORK/dbgsym.contents" \
-    && grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$" "$WORK/dbgsym.contents"; then
-    pass "the program is stripped; its symbols are in zwerpel-dbgsym by its build id"
+# The window's module is a shared object, so PIE does not apply. Its only
+# calls that fortify could check are memcpy, memmove and memset into
+# buffers whose size the compiler cannot see (SDL's surface, a vector's
+# storage), so none becomes a checked call and hardening-check cannot tell;
+# the build log shows instead that every one of its sources was compiled
+# with _FORTIFY_SOURCE.
+unfortified=$(grep -E -- ' -c [^ ]*/src/(platform/window|platform/sdl|render)/[^ ]*\.cpp$' "$WORK/pkg/build.log" \
+    | grep -v -- '-D_FORTIFY_SOURCE=2' | sed 's/.* -c //')
+compiled=$(grep -cE -- ' -c [^ ]*/src/(platform/window|platform/sdl|render)/[^ ]*\.cpp$' "$WORK/pkg/build.log")
+if why=$(hardening-check --nocfprotection --nofortify "$module" 2>&1) && [ "$compiled" -ge 10 ] && [ -z "$unfortified" ]; then
+    pass "hardening-check zwerpel-window.so: stack protector, RELRO, BIND_NOW; its $compiled sources compiled with fortify"
 else
-    fail "the program is stripped; its symbols are in zwerpel-dbgsym" "build id '$build_id'"
+    fail "hardening-check zwerpel-window.so" "$(grep -i ': no' <<<"$why" | tr '\n' '|') $compiled sources; without fortify: $unfortified"
+fi
+dbgsym="$WORK/pkg/zwerpel-dbgsym_${VERSION}_$arch.deb"
+dpkg-deb -c "$dbgsym" >"$WORK/dbgsym.contents"
+for object in "$binary" "$module"; do
+    build_id=$(readelf -n "$object" | sed -n 's/^ *Build ID: //p')
+    if [ -n "$build_id" ] && ! readelf -S "$object" | grep -qE '\.symtab|\.debug_info' \
+        && grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$" "$WORK/dbgsym.contents"; then
+        pass "$(basename "$object") is stripped; its symbols are in zwerpel-dbgsym by its build id"
+    else
+        fail "$(basename "$object") is stripped; its symbols are in zwerpel-dbgsym" "build id '$build_id'"
+    fi
+done
+# The program finds its module relative to its own place: started for the
+# window without a display, it loads the module, whose start then refuses.
+finds_module() {
+    local out
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME="$WORK" "$1" --window 2>&1 </dev/null)
+    [ $? = 1 ] && grep -q "^zwerpel: kan geen venster openen: er is geen beeldscherm" <<<"$out" || { echo "$out"; return 1; }
+}
+if why=$(finds_module "$binary"); then pass "the unpacked program finds its window module"
+else fail "the unpacked program finds its window module" "$why"; fi
+# A private library: no SONAME, not executable, no search path of its own;
+# it exports its one entry and takes the rest from the program, which
+# exports just that.
+if [ "$(stat -c %a "$module")" = 644 ] && ! readelf -d "$module" | grep -qE 'SONAME|RPATH|RUNPATH' \
+    && [ "$(nm -D --defined-only "$module" | awk '{print $3}')" = zwerpel_window_module ] \
+    && [ -z "$(comm -23 <(nm -D --undefined-only "$module" | awk '$2 !~ /@/ && $2 ~ /7zwerpel/ {print $2}' | sort) \
+        <(nm -D --defined-only "$binary" | awk '{print $3}' | sort))" ]; then
+    pass "the window's module: 644, no SONAME or search path, one entry, the rest from the program"
+else
+    fail "the window's module: 644, no SONAME, one entry, the rest from the program" \
+        "$(stat -c %a "$module"); $(readelf -d "$module" | grep -E 'SONAME|RPATH|RUNPATH'); $(nm -D --defined-only "$module" | tr '\n' ' ')"
 fi
 mkdir -p "$WORK/smoke"
 if out=$(cd "$ROOT" && AUTOPKGTEST_TMP="$WORK/smoke" ZWERPEL="$binary" debian/tests/smoke 2>&1 </dev/null); then pass "the autopkgtest on the unpacked program"; else fail "the autopkgtest on the unpacked program" "$(tr '\n' '|' <<<"$out")"; fi
@@ -130,6 +168,9 @@ if [ "$(id -u)" = 0 ]; then
     mv "$WORK/old/usr/games/zwerpel" "$WORK/old/usr/bin/"
     mv "$WORK/old/usr/share/games/zwerpel/ZWERPEL.HS" "$WORK/old/usr/share/zwerpel/"
     rmdir "$WORK/old/usr/games" "$WORK/old/usr/share/games/zwerpel" "$WORK/old/usr/share/games"
+    # ... and the window inside the program, with no module of its own.
+    rm -r "$WORK/old/usr/lib/games"
+    rmdir "$WORK/old/usr/lib" 2>/dev/null
     (cd "$WORK/old" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
     dpkg-deb --root-owner-group -b "$WORK/old" "$WORK/zwerpel_0.9.deb" >/dev/null
     if rdpkg -i "$WORK/zwerpel_0.9.deb" >"$WORK/dpkg.log" 2>&1 && [ -x "$root/usr/bin/zwerpel" ]; then
@@ -198,11 +239,14 @@ echo "install and uninstall under another prefix, staged"
 stage="$WORK/stage"
 if DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/zwerpel >"$WORK/install.log" 2>&1 \
     && [ -x "$stage/opt/zwerpel/games/zwerpel" ] && [ -f "$stage/opt/zwerpel/share/games/zwerpel/ZWERPEL.HS" ] \
+    && [ -f "$stage/opt/zwerpel/lib/games/zwerpel/zwerpel-window.so" ] \
     && [ -f "$stage/opt/zwerpel/share/man/man6/zwerpel.6" ]; then
     pass "cmake --install with DESTDIR and a prefix"
 else
     fail "cmake --install with DESTDIR and a prefix" "$(tail -3 "$WORK/install.log" | tr '\n' '|')"
 fi
+if why=$(finds_module "$stage/opt/zwerpel/games/zwerpel"); then pass "the staged copy finds its window module in lib/games/zwerpel"
+else fail "the staged copy finds its window module in lib/games/zwerpel" "$why"; fi
 # The staged copy in a terminal: once its screen is open it fills the new
 # data folder with the table it found (a start that cannot open its screen
 # makes no folder at all).

@@ -3,16 +3,17 @@
 # it keeps the scores in (with HOME and XDG_DATA_HOME of its own per case),
 # and an 8-bit locale. Real binary, tmux pane of 80x25.
 #
-#   tests/e2e/startup_e2e.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR
+#   tests/e2e/startup_e2e.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR MODULE_FROM_BINDIR
 #
-# TABLE_FROM_BINDIR: where an installed copy finds the shipped table,
-# relative to the folder of its binary.
+# TABLE_FROM_BINDIR, MODULE_FROM_BINDIR: where an installed copy finds the
+# shipped table and the window's module, relative to the folder of its binary.
 set -u
 
-USAGE="usage: startup_e2e.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR"
+USAGE="usage: startup_e2e.sh path/to/zwerpel VERSION TABLE_FROM_BINDIR MODULE_FROM_BINDIR"
 BIN=$(realpath "${1:?$USAGE}")
 VERSION=${2:?$USAGE}
 TABLE_FROM_BINDIR=${3:?$USAGE}
+MODULE_FROM_BINDIR=${4:?$USAGE}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 SHIPPED="$ROOT/data/ZWERPEL.HS"
@@ -113,6 +114,34 @@ for case in "no terminal|--terminal" "no display for the window|--window"; do
         pass "$name: status 1, a message, HOME left empty"
     else
         fail "$name: status 1, a message, HOME left empty" "status $status, $(find "$WORK/home-error" | tr '\n' ' ')"
+    fi
+done
+
+# The window's module, found relative to an installed copy's binary: when it
+# is missing, damaged or another library, one Dutch line says so and how to
+# play instead, status 1, nothing made; the right one loads (and then finds
+# no display).
+copy="$WORK/installed/games/zwerpel"
+module="$WORK/installed/games/$MODULE_FROM_BINDIR"
+mkdir -p "$(dirname "$copy")" "$(dirname "$module")"
+cp "$BIN" "$copy"
+printf 'geen ELF\n' >"$WORK/damaged.so"
+for case in "missing||kan het venster niet laden: .*zwerpel-window.so ontbreekt.*--terminal" \
+    "damaged|$WORK/damaged.so|kan het venster niet laden: .*zwerpel-window.so.*--terminal" \
+    "another library|$(ldconfig -p | sed -n 's/^\s*libz.so.1 (libc6,x86-64) => //p' | head -1)|kan het venster niet laden: .*zwerpel-window.so is niet de venstermodule van zwerpel (zwerpel_window_module ontbreekt).*--terminal" \
+    "the module|$(dirname "$BIN")/zwerpel-window.so|kan geen venster openen: er is geen beeldscherm"; do
+    IFS='|' read -r name source expected <<<"$case"
+    rm -f "$module"
+    [ -n "$source" ] && cp "$source" "$module"
+    mkdir -p "$WORK/home-module"
+    env -i PATH="$PATH" HOME="$WORK/home-module" ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+        "$copy" --window </dev/null >"$WORK/out" 2>"$WORK/err"
+    status=$?
+    if [ "$status" = 1 ] && [ "$(wc -l <"$WORK/err")" = 1 ] && grep -q "^zwerpel: $expected" "$WORK/err" \
+        && [ ! -s "$WORK/out" ] && [ -z "$(ls -A "$WORK/home-module")" ]; then
+        pass "window module, $name: one line, status 1, HOME left empty"
+    else
+        fail "window module, $name: one line, status 1, HOME left empty" "status $status: $(tr '\n' '|' <"$WORK/err")"
     fi
 done
 

@@ -86,6 +86,7 @@ def quick():
         # The font is read with zlib, loaded when the window opens (so the
         # terminal's check that it is not loaded can see it when it is).
         report(mapped(session.game.pid, "libz.so"), "the window loads zlib to read its font")
+        report(mapped(session.game.pid, "zwerpel-window.so"), "the window comes from its module")
         geometry = session.size()
         if geometry == "1440x800":
             ok("the window opens at scale 2 on a 1600x900 screen")
@@ -535,6 +536,9 @@ def sounds():
         # zlib reads the window's font and nothing else.
         report(shown and not mapped(pid, "libz.so"), "terminal: zlib is not loaded while the title shows",
                "title shown: %s" % shown)
+        # Nor the window's module, with the renderer and the font reader.
+        report(shown and not mapped(pid, "zwerpel-window"), "terminal: the window's module is not loaded",
+               "title shown: %s" % shown)
         os.write(fd, b"x")
 
         def heard():
@@ -550,6 +554,7 @@ def sounds():
             fail("terminal: the tone loaded libasound, and SDL is still not loaded",
                  "libasound %s, libSDL2 %s" % (mapped(pid, "libasound"), mapped(pid, "libSDL2")))
         report(not mapped(pid, "libz.so"), "terminal: zlib is not loaded after the first tone either")
+        report(not mapped(pid, "zwerpel-window"), "terminal: nor the window's module")
     finally:
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)

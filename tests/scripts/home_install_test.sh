@@ -65,7 +65,8 @@ else
     fail "a new player's data folder is filled from share/games/zwerpel" "$(tr '\n' '|' <"$WORK/new.err")"
 fi
 
-if as_player 'make uninstall' && [ ! -e "$home/.local/games/zwerpel" ] && [ ! -e "$home/.local/share/games/zwerpel" ]; then
+if as_player 'make uninstall' && [ ! -e "$home/.local/games/zwerpel" ] && [ ! -e "$home/.local/share/games/zwerpel" ] \
+    && [ ! -e "$home/.local/lib/games/zwerpel" ]; then
     pass "make uninstall removes the program and its folder"
 else
     fail "make uninstall removes the program and its folder" "$(tail -3 "$WORK/make.log" | tr '\n' '|')"

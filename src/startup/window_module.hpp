@@ -1,0 +1,21 @@
+// Finding and loading the window's module (platform/window/module.hpp).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/window/module.hpp"
+
+namespace zwerpel::startup {
+
+// Where the module is: for an installed program ZWERPEL_MODULE_FROM_BINDIR,
+// relative to the program's folder (lib/games/zwerpel/ beside games/); for
+// the program in its build folder, beside it there.
+std::filesystem::path window_module_path();
+
+// Loads the module (once) and returns its entry. Nothing when it is missing,
+// cannot be loaded or has no entry; *error then holds one line in Dutch that
+// says why and what the player can do instead.
+const window::Module* load_window_module(std::string* error);
+
+}  // namespace zwerpel::startup
