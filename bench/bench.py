@@ -20,6 +20,7 @@ sys.path.insert(1, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 
 import audio  # noqa: E402
 import memory  # noqa: E402
+import peers  # noqa: E402
 import screens as S  # noqa: E402
 from pty_run import Proc, first_chunk_where, now_ns, replay  # noqa: E402
 from steer import Rules, Steering  # noqa: E402
@@ -636,14 +637,16 @@ def main():
 
     main_run = session_with_table(exe, rules, args.quick, log) if want("main") else {}
     quiet_run = session_without_table(exe, args.quick, log) if want("nosound") else {}
+    peer = peers.moon_buggy(2.0 if args.quick else 5.0, log) if want("main") else None
 
     if want("main"):
         cpu_row(table, "title (animated)", main_run.get("title"), 0.5, "null audio device")
-        t = main_run.get("tones")
+        t, peer_cpu = main_run.get("tones"), peers.moon_buggy_row(table, peer)
         if t:
             table.add("CPU while tones play, all threads", t["cpu"], "% core",
-                      "schedstat %.0f s, title, a 1-tick tone every 0.25 s, null device; %s" % (t["seconds"], split(t)),
-                      "<= 0.113%", t["cpu"] <= 0.113)
+                      "schedstat %.0f s, title, a 1-tick tone every 0.25 s, null device; %s; moon-buggy was 0.113%% "
+                      "on the first side-by-side machine" % (t["seconds"], split(t)), "<= moon-buggy's, above",
+                      None if peer_cpu is None else t["cpu"] <= peer_cpu)
             table.add("threads while tones play", t["count"], "", "/proc/PID/task, most seen", "<= 2",
                       t["count"] <= 2)
         else:
