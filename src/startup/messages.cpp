@@ -7,7 +7,14 @@
 
 namespace zwerpel::startup {
 
-std::string in_quotes(std::string_view text) { return "\"" + printable(text) + "\""; }
+// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about the
+// operator+ form at -O3.
+std::string in_quotes(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += printable(text);
+    quoted += '"';
+    return quoted;
+}
 
 std::string reason(int error_code) {
     switch (error_code) {
