@@ -180,7 +180,17 @@ async function main() {
       if (Buffer.compare(Buffer.from(stored).subarray(0, 15), want) !== 0)
         throw new Error('the name saved is ' + JSON.stringify(Buffer.from(stored).subarray(0, 15).toString('latin1')));
       await cdp.poll(() => cdp.evaluate(page, `document.activeElement.id !== 'typing'`), 5000, 'the typing field left');
+      // The tab's clock has run on virtual time since the game (minutes to
+      // hours ahead) and goes on so after the session ends: a page loaded
+      // there now and then has the program's fetches fail (zwerpel.wasm,
+      // zwerpel.data), and never starts. A player reloads on real time, so
+      // the page is loaded again in a fresh tab of the same profile.
+      await page.close();
+      page = await cdp.openPage(browser, true);
+      await asPhone();
       await load();
+      const ahead = await cdp.evaluate(page, 'Date.now()') - Date.now();
+      if (Math.abs(ahead) > 60000) throw new Error(`the reloaded page's clock is ${ahead} ms off`);
       const keptFile = path.join(work, 'kept.hs');
       fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(page, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`)));
       const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
