@@ -181,7 +181,10 @@ const besideName = (r) => r !== 14;
 // in the name: then it returns true. The clock runs on real time after.
 async function playToNameEditor(page, { grab, waitFor, rowKey, answer, gameOver, editor, editorArea }) {
   let over = false, editing = false;
-  for (let step = 0; step < 600 && !over && !editing; ++step) {
+  // Up to 200 minutes of the page's time: a seed whose snake keeps the
+  // monster away for long must not leave the loop before the game is over
+  // (the waits after it run on real time, which cannot play a game out).
+  for (let step = 0; step < 2400 && !over && !editing; ++step) {
     if (step % 4 === 3) await rowKey(step >> 2);
     await cdp.advanceVirtualTime(page, 5000);
     const shot = await grab(page);
