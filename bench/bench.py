@@ -109,22 +109,6 @@ def rank6_score(path):
     return int.from_bytes(rec[15:19].ljust(4, b"\0"), "little", signed=True) if len(rec) >= 15 else 0
 
 
-def cpu_with_tones(p, seconds, every=0.25):
-    """CPU of all threads over `seconds` while a wrong key sounds a tone every
-    `every` seconds, so the sound device plays throughout; also the number
-    of threads meanwhile."""
-    c0, t0, by0 = p.cpu_ns(), now_ns(), p.cpu_by_thread()
-    threads = 0
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        p.key("x")
-        p.pump(every)
-        threads = max(threads, p.threads())
-    c1, t1, by1 = p.cpu_ns(), now_ns(), p.cpu_by_thread()
-    per = {k: 100.0 * (v - by0.get(k, 0)) / (t1 - t0) for k, v in by1.items()}
-    return {"cpu": 100.0 * (c1 - c0) / (t1 - t0), "seconds": (t1 - t0) / 1e9, "threads": per, "count": threads}
-
-
 def wait_for(p, predicate, seconds, what, log):
     if p.pump(seconds, until=lambda q: predicate(q.term)):
         return True
@@ -332,7 +316,7 @@ def session_with_table(exe, rules, quick, log):
             r["title"] = p.measure_cpu(secs)
             r["title_bytes"] = burst_figures(p, first, len(p.bursts))
             # Tones all the time: one wrong key every quarter of a second.
-            r["tones"] = cpu_with_tones(p, secs)
+            r["tones"] = p.cpu_while_pressing(secs)
         p.key(" ")
         if wait_for(p, S.menu, 3, "the main menu", log):
             p.pump(0.5)

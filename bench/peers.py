@@ -23,7 +23,7 @@ import shutil
 import tempfile
 import time
 
-from pty_run import Proc, now_ns
+from pty_run import Proc
 
 EXE = "/usr/games/moon-buggy"
 SHARED_SCORES = "/var/games/moon-buggy/mbscore"
@@ -60,20 +60,13 @@ def _launch(home):
     return ["/usr/bin/setpriv", "--no-new-privs", "--", EXE], pwd.getpwuid(os.getuid())
 
 
-def _cpu_with_bells(p, seconds, every=0.25):
+def _cpu_with_bells(p, seconds):
     """CPU of all threads over `seconds` while a wrong key rings the bell every
-    `every` seconds; also the bells sent and the frames drawn meanwhile."""
-    c0, t0, n0, b0 = p.cpu_ns(), now_ns(), len(p.chunks), len(p.bursts)
-    threads = 0
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        p.key("x")
-        p.pump(every)
-        threads = max(threads, p.threads())
-    c1, t1 = p.cpu_ns(), now_ns()
-    s = (t1 - t0) / 1e9
-    return {"cpu": 100.0 * (c1 - c0) / (t1 - t0), "seconds": s, "count": threads,
-            "bells": _bells(p, n0), "frames_per_s": (len(p.bursts) - b0) / s}
+    0.25 s; also the bells sent and the frames drawn meanwhile."""
+    n0, b0 = len(p.chunks), len(p.bursts)
+    r = p.cpu_while_pressing(seconds)
+    r.update(bells=_bells(p, n0), frames_per_s=(len(p.bursts) - b0) / r["seconds"])
+    return r
 
 
 def moon_buggy(seconds, log):

@@ -238,6 +238,21 @@ class Proc:
         except FileNotFoundError:
             return 0
 
+    def cpu_while_pressing(self, seconds, key="x", every=0.25):
+        """CPU of all threads over `seconds` while `key` is pressed every
+        `every` seconds: in % of a core in all, by thread name, the most
+        threads seen, and the window's length in seconds."""
+        c0, t0, by0 = self.cpu_ns(), now_ns(), self.cpu_by_thread()
+        threads = 0
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.key(key)
+            self.pump(every)
+            threads = max(threads, self.threads())
+        c1, t1, by1 = self.cpu_ns(), now_ns(), self.cpu_by_thread()
+        per = {k: 100.0 * (v - by0.get(k, 0)) / (t1 - t0) for k, v in by1.items()}
+        return {"cpu": 100.0 * (c1 - c0) / (t1 - t0), "seconds": (t1 - t0) / 1e9, "threads": per, "count": threads}
+
     def sample_memory(self):
         try:
             with open("/proc/%d/status" % self.pid) as f:
