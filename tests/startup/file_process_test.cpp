@@ -29,12 +29,11 @@ namespace zwerpel {
 namespace {
 
 using testing::ChildLine;
+using testing::kCursorShown;
+using testing::kShellScreen;
 using testing::PtyChild;
 using testing::ScopedTempDir;
 using testing::VtScreen;
-
-constexpr std::string_view kCursorShown = "\033[?25h";
-constexpr std::string_view kShellScreen = "\033[?1049l";
 
 // A table of six records shorter than the file's 114 bytes: the save writes
 // past its end.

@@ -21,6 +21,11 @@
 
 namespace zwerpel::testing {
 
+// What every way out of the program sends its terminal: the cursor shown and
+// the shell's screen back.
+inline constexpr std::string_view kCursorShown = "\033[?25h";
+inline constexpr std::string_view kShellScreen = "\033[?1049l";
+
 // The child's side: tell the test something, wait for its go-ahead.
 struct ChildLine {
     int report_fd;

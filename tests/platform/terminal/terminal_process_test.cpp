@@ -15,13 +15,11 @@ namespace zwerpel {
 namespace {
 
 using testing::ChildLine;
+using testing::kCursorShown;
+using testing::kShellScreen;
 using testing::ChildOptions;
 using testing::PtyChild;
 using testing::VtScreen;
-
-// What every way out must send: cursor shown, keypad mode off, the shell's screen back.
-constexpr std::string_view kCursorShown = "\033[?25h";
-constexpr std::string_view kShellScreen = "\033[?1049l";
 
 ScreenModel screen_with(std::string_view text) {
     ScreenModel model;
