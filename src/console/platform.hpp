@@ -86,7 +86,8 @@ const Platform& current();
 // A close request taken from the platform ends the program as the menu's
 // "end" does: the tones handed to the speaker sound to their end, the display
 // (which shows the screen: the console presents before every wait) is given
-// back, status 0. Returns when no request waits.
+// back, status 0. Returns when no request waits. (In console/closing.cpp,
+// beside the tone queue and the screen it finishes with.)
 void end_if_closed();
 
 inline bool open_display() { return current().open_display(); }
@@ -106,7 +107,7 @@ inline void sleep_until(std::int64_t deadline_ns) {
     current().sleep_until(deadline_ns);
     end_if_closed();
 }
-void play_tone(const Tone& tone);
+inline void play_tone(const Tone& tone) { current().play_tone(tone); }
 [[noreturn]] void exit_program(int status);
 
 }  // namespace zwerpel::platform
