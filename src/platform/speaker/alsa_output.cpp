@@ -35,6 +35,13 @@ struct Library {
     decltype(&snd_pcm_hw_params_get_period_size) get_period = nullptr;
     decltype(&snd_pcm_hw_params_get_buffer_size) get_buffer = nullptr;
     decltype(&snd_pcm_hw_params) apply = nullptr;
+    decltype(&snd_pcm_sw_params_malloc) sw_malloc = nullptr;
+    decltype(&snd_pcm_sw_params_free) sw_free = nullptr;
+    decltype(&snd_pcm_sw_params_current) sw_current = nullptr;
+    decltype(&snd_pcm_sw_params_get_boundary) sw_boundary = nullptr;
+    decltype(&snd_pcm_sw_params_set_silence_threshold) sw_silence_threshold = nullptr;
+    decltype(&snd_pcm_sw_params_set_silence_size) sw_silence_size = nullptr;
+    decltype(&snd_pcm_sw_params) sw_apply = nullptr;
     decltype(&snd_pcm_writei) writei = nullptr;
     decltype(&snd_pcm_recover) recover = nullptr;
     decltype(&snd_pcm_delay) delay = nullptr;
@@ -66,7 +73,12 @@ bool load(Library& a) {
         ZWERPEL_LOOK_UP(set_buffer_near, snd_pcm_hw_params_set_buffer_size_near) &&
         ZWERPEL_LOOK_UP(get_period, snd_pcm_hw_params_get_period_size) &&
         ZWERPEL_LOOK_UP(get_buffer, snd_pcm_hw_params_get_buffer_size) && ZWERPEL_LOOK_UP(apply, snd_pcm_hw_params) &&
-        ZWERPEL_LOOK_UP(writei, snd_pcm_writei) && ZWERPEL_LOOK_UP(recover, snd_pcm_recover) &&
+        ZWERPEL_LOOK_UP(sw_malloc, snd_pcm_sw_params_malloc) && ZWERPEL_LOOK_UP(sw_free, snd_pcm_sw_params_free) &&
+        ZWERPEL_LOOK_UP(sw_current, snd_pcm_sw_params_current) &&
+        ZWERPEL_LOOK_UP(sw_boundary, snd_pcm_sw_params_get_boundary) &&
+        ZWERPEL_LOOK_UP(sw_silence_threshold, snd_pcm_sw_params_set_silence_threshold) &&
+        ZWERPEL_LOOK_UP(sw_silence_size, snd_pcm_sw_params_set_silence_size) &&
+        ZWERPEL_LOOK_UP(sw_apply, snd_pcm_sw_params) && ZWERPEL_LOOK_UP(writei, snd_pcm_writei) && ZWERPEL_LOOK_UP(recover, snd_pcm_recover) &&
         ZWERPEL_LOOK_UP(delay, snd_pcm_delay);
 #undef ZWERPEL_LOOK_UP
     if (!complete) {
@@ -109,6 +121,21 @@ bool configure(const Library& a, snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes
     return ok && rate > 0 && period > 0 && buffer >= period;
 }
 
+// The device clears what it has played (a silence threshold of 0 and a
+// silence size of the boundary), so a stream that runs dry between tones
+// plays silence, not the samples left in its buffer. A device that refuses
+// still plays; it is only not cleared.
+void clear_behind(const Library& a, snd_pcm_t* pcm) {
+    snd_pcm_sw_params_t* params = nullptr;
+    if (a.sw_malloc(&params) < 0) return;
+    snd_pcm_uframes_t boundary = 0;
+    if (a.sw_current(pcm, params) >= 0 && a.sw_boundary(params, &boundary) >= 0 &&
+        a.sw_silence_threshold(pcm, params, 0) >= 0 && a.sw_silence_size(pcm, params, boundary) >= 0) {
+        a.sw_apply(pcm, params);
+    }
+    a.sw_free(params);
+}
+
 void sleep_until(std::int64_t monotonic_ns) {
     const timespec at{static_cast<time_t>(monotonic_ns / 1'000'000'000),
                       static_cast<long>(monotonic_ns % 1'000'000'000)};
@@ -137,6 +164,7 @@ bool AlsaOutput::open(int wanted_rate, std::size_t period) {
         a->close(pcm);
         return false;
     }
+    clear_behind(*a, pcm);
     pcm_ = pcm;
     rate_ = static_cast<int>(rate);
     period_ = frames;

@@ -6,6 +6,9 @@
 // whose sound server owns the card, "default" is that server's plugin.
 // A device that takes samples without ever waiting (ALSA's null plugin) is
 // paced by the clock instead, so a write never turns into a busy loop.
+// When the writes stop, the stream runs dry and the device plays silence:
+// what it has played is cleared behind it, so an old buffer is never heard
+// again.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +41,12 @@ public:
     // when the device is lost; it should then be closed.
     bool write(const std::int16_t* samples, std::size_t count);
 
-    // The stream starts again at the next write (after a pause).
-    void restart_pacing() { paced_from_ = -1; }
+    // The stream starts again at the next write (after a pause, or after
+    // the writes stopped and it ran dry).
+    void restart_pacing() {
+        paced_from_ = -1;
+        frames_ = 0;
+    }
 
     // Closes the stream; with `let_finish`, first waits (at most a buffer's
     // length) until what was written has been played.

@@ -89,9 +89,31 @@ void play_period(Speaker& s, std::unique_lock<std::mutex>& lock, std::vector<std
     lock.lock();
 }
 
-// The speaker's thread: opens the device whenever tones wait for one, keeps
-// it fed while it is open, closes it once it has gone idle, and at the end
-// closes everything. Without the library or a device it ends at once.
+// Nothing is left to play and a silent buffer has followed the last tone:
+// instead of feeding the device silence, the thread sleeps until the next
+// tone and lets the stream run dry (the device plays silence once it has
+// played what it holds), and closes the device once it has been idle for
+// long enough. Called with the lock held, and returns with it.
+void rest(Speaker& s, std::unique_lock<std::mutex>& lock) {
+    s.output.restart_pacing();
+    const auto idle_at = s.state.idle_close_at();
+    if (s.finishing || !idle_at) {
+        s.wake.wait(lock);
+        return;
+    }
+    const std::int64_t now = clock::monotonic_ns();
+    if (now < *idle_at) {
+        s.wake.wait_for(lock, std::chrono::nanoseconds(*idle_at - now));
+        return;
+    }
+    lock.unlock();
+    close_device(s, false, false);
+    lock.lock();
+}
+
+// The speaker's thread: opens the device whenever tones wait for one, feeds
+// it while there is something to play, rests between tones, closes it once
+// it has gone idle, and at the end closes everything. Without the library or a device it ends at once.
 void run_player() {
     pthread_setname_np(pthread_self(), "zwerpel-speaker");
     Speaker& s = the_speaker();
@@ -110,11 +132,8 @@ void run_player() {
             s.wake.wait(lock);
             continue;
         }
-        const auto idle_at = s.state.idle_close_at();
-        if (!s.finishing && idle_at && clock::monotonic_ns() >= *idle_at) {
-            lock.unlock();
-            close_device(s, false, false);
-            lock.lock();
+        if (s.state.drained()) {
+            rest(s, lock);
             continue;
         }
         play_period(s, lock, samples);
@@ -147,6 +166,11 @@ void play(const Tone& tone, std::int64_t end_monotonic_ns) {
         s.retry_after = 0;
     }
     s.state.add(speaker_pitch(tone.frequency), tone.duration_ns, end_monotonic_ns);
+    if (s.state.device_open()) {
+        // The thread may be resting between tones.
+        s.wake.notify_one();
+        return;
+    }
     if (!s.state.wants_device()) return;
     if (s.started) {
         s.wake.notify_one();

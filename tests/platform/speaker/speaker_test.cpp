@@ -38,7 +38,9 @@ constexpr int kRate = testing::kSampleRate;
 
 using testing::samples_for;
 
-using Schedule = std::vector<std::pair<int, int>>;  // (frequency, 1/32-tick units)
+// (frequency, 1/32-tick units); a frequency of 0 is a pause of that length
+// in which nothing is played.
+using Schedule = std::vector<std::pair<int, int>>;
 
 // What the child saw of itself while its last tone sounded.
 std::string self_report() {
@@ -62,6 +64,11 @@ void sleep_until(std::int64_t monotonic_ns) {
 void play_and_end(const Schedule& tones, const ChildLine& line) {
     std::int64_t end = clock::monotonic_ns();
     for (const auto& [frequency, units] : tones) {
+        if (frequency == 0) {
+            end += tone_units_ns(units);
+            sleep_until(end);
+            continue;
+        }
         Tone tone;
         tone.frequency = frequency;
         tone.units = units;
@@ -169,6 +176,19 @@ TEST(Speaker, TonesSoundInFullThoughTheDeviceOpensLateAndTheProgramEndsOnTime) {
         // buffer and a period on top, reached the file.
         EXPECT_LE(static_cast<std::int64_t>(r.samples.size()), samples_for(r.wall_ns) + 8192) << c.what;
     }
+}
+
+TEST(Speaker, BetweenTonesTheDeviceIsLeftToRunDryInsteadOfFedSilence) {
+    // Two wrong keys a third of a second apart: the device stays open, and
+    // what reaches it between them is the rest of the first tone's period
+    // and one silent buffer, not a third of a second of silence.
+    constexpr std::int64_t kPeriod = 2048;
+    const Recording r = record({{200, 32}, {0, 192}, {500, 32}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.sounding - r.silent_inside, 2 * samples_for(tone_units_ns(32))) << "both tones in full";
+    EXPECT_GT(r.silent_inside, 0) << "the two tones ran into one";
+    EXPECT_LE(r.silent_inside, 2 * kPeriod);
+    EXPECT_EQ(r.errors, "");
 }
 
 TEST(Speaker, TonesLoadOnlyLibasoundAndStartOneThread) {
