@@ -59,6 +59,24 @@ async function loading(run) {
     await cdp.poll(() => cdp.evaluate(page, `document.getElementById('screen').getBoundingClientRect().width === 720`),
                    5000, 'the canvas back at scale 1');
   });
+
+  await check('a program file that does not download leaves a line that says so, not a blank page', async () => {
+    // A copy of the site without its data file, from a server of its own
+    // (another origin, so no offline copy of the whole site stands in).
+    const broken = path.join(work, 'site-without-data');
+    fs.cpSync(site, broken, { recursive: true });
+    fs.rmSync(path.join(broken, 'zwerpel.data'));
+    const { server, port } = await serve(broken, 0);
+    const tab = await run.openTab(true);
+    try {
+      await tab.send('Page.navigate', { url: `http://127.0.0.1:${port}/` });
+      await cdp.poll(() => cdp.evaluate(tab, `(() => { const m = document.getElementById('message');
+        return !m.hidden && m.textContent.startsWith('ZWERPEL kan niet starten'); })()`), 15000, 'the line');
+    } finally {
+      await tab.close();
+      server.close();
+    }
+  });
 }
 
 async function sound(run) {

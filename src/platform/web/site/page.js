@@ -255,6 +255,16 @@ var ZW = (function () {
   };
 })();
 
+// The page's words when the program cannot start or go on.
+var kCannotRun = 'ZWERPEL kan niet starten of verder spelen; laad de pagina opnieuw (de reden staat in de console van de browser)';
+
+// A fault before the program runs: its data file did not download (the
+// loader throws from the request's handler, where nothing catches it and
+// onAbort is never called). The page would stay blank; it says so instead.
+window.addEventListener('error', function () {
+  if (!Module.calledRun) ZW.message(kCannotRun);
+});
+
 // The program's module: the high scores live in IndexedDB, mounted and read
 // in before the program starts.
 var Module = {
@@ -272,7 +282,5 @@ var Module = {
   printErr: function (text) { console.warn(text); },
   // The program's files could not be loaded or it stopped on a fault: the
   // page says so rather than stand still.
-  onAbort: function () {
-    ZW.message('ZWERPEL kan niet starten of verder spelen; laad de pagina opnieuw (de reden staat in de console van de browser)');
-  },
+  onAbort: function () { ZW.message(kCannotRun); },
 };
