@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 #include "console/blink.hpp"
@@ -17,7 +18,9 @@ namespace {
 
 bool Active = false;
 std::string Rmam;
-Renderer Drawing;
+// Made in place when the display opens: a Renderer holds a whole screen
+// (11 KB), which a temporary would put on the stack first.
+std::optional<Renderer> Drawing;
 std::string Enter;
 std::string Leave;
 ScreenModel Last;  // the screen as last presented, for every redraw
@@ -45,7 +48,7 @@ void open(GlyphMode glyphs) {
     Leave = caps.sgr0 + caps.clear + caps.cnorm + (autowrap_off ? smam : "") + terminal_string("rmkx") +
             terminal_string("rmcup");
     Rmam = autowrap_off ? rmam : "";
-    Drawing = Renderer(caps, glyphs, kRows, kColumns);
+    Drawing.emplace(caps, glyphs, kRows, kColumns);
 }
 
 void begin() {
@@ -76,7 +79,7 @@ void draw() {
     Undrawn = false;
     if (!Active || TooSmall || !HaveLast) return;
     DrawnOnce = true;
-    output::write_all(Drawing.update(Last, blink_visible()));
+    output::write_all(Drawing->update(Last, blink_visible()));
 }
 
 void draw_undrawn() {
@@ -97,19 +100,19 @@ void fit_to_size() {
         rows = size.ws_row;
         columns = size.ws_col;
     }
-    Drawing.set_size(rows, columns);
+    Drawing->set_size(rows, columns);
     const bool small = rows < kRows || columns < kColumns;
     if (small && !TooSmall) standstill::hold();
     if (!small && TooSmall) standstill::release();
     TooSmall = small;
-    Drawing.invalidate();
-    if (small) output::write_all(Drawing.notice(small_notice(rows, columns)));
+    Drawing->invalidate();
+    if (small) output::write_all(Drawing->notice(small_notice(rows, columns)));
     else draw();
 }
 
 bool too_small() { return TooSmall; }
 
-bool blinking_by_hand() { return Active && !TooSmall && LastBlinks && Drawing.emulates_blink(); }
+bool blinking_by_hand() { return Active && !TooSmall && LastBlinks && Drawing->emulates_blink(); }
 
 std::int64_t next_blink_change() { return blink::next_text_change(clock::monotonic_ns()); }
 

@@ -21,32 +21,44 @@ constexpr std::string_view kAsciiHigh =  // 128-255
     "aBGpSsutFOOd8fen=+><()/~o..vn2# ";  // 224-255
 static_assert(kAsciiLow.size() == 32 && kAsciiHigh.size() == 128);
 
-struct Tables {
-    std::array<std::string, 256> unicode;
-    std::array<std::string, 256> ascii;
+// The stand-in for every code, in one string: glyph_bytes hands out a
+// character of it.
+constexpr std::array<char, 256> kAscii = [] {
+    std::array<char, 256> out{};
+    for (int code = 0; code < 256; ++code) {
+        if (code < 32) out[code] = kAsciiLow[code];
+        else if (code < 127) out[code] = static_cast<char>(code);
+        else if (code == 127) out[code] = '^';
+        else out[code] = kAsciiHigh[code - 128];
+    }
+    return out;
+}();
+
+// A glyph's UTF-8 bytes kept in place (a code page 437 glyph takes at most
+// three), rather than 256 strings.
+struct Utf8Glyph {
+    std::array<char, 4> bytes{};
+    unsigned char size = 0;
 };
 
-const Tables& tables() {
-    static const Tables t = [] {
-        Tables out;
+const std::array<Utf8Glyph, 256>& unicode_glyphs() {
+    static const std::array<Utf8Glyph, 256> glyphs = [] {
+        std::array<Utf8Glyph, 256> out{};
         for (int code = 0; code < 256; ++code) {
-            out.unicode[code] = cp437_glyph_utf8(static_cast<unsigned char>(code));
-            char stand_in = '?';
-            if (code < 32) stand_in = kAsciiLow[code];
-            else if (code < 127) stand_in = static_cast<char>(code);
-            else if (code == 127) stand_in = '^';
-            else stand_in = kAsciiHigh[code - 128];
-            out.ascii[code] = std::string(1, stand_in);
+            const std::string bytes = cp437_glyph_utf8(static_cast<unsigned char>(code));
+            out[code].size = static_cast<unsigned char>(bytes.copy(out[code].bytes.data(), out[code].bytes.size()));
         }
         return out;
     }();
-    return t;
+    return glyphs;
 }
 
 }  // namespace
 
 std::string_view glyph_bytes(unsigned char code, GlyphMode mode) {
-    return mode == GlyphMode::Unicode ? tables().unicode[code] : tables().ascii[code];
+    if (mode == GlyphMode::Ascii) return {&kAscii[code], 1};
+    const Utf8Glyph& glyph = unicode_glyphs()[code];
+    return {glyph.bytes.data(), glyph.size};
 }
 
 }  // namespace zwerpel::terminal

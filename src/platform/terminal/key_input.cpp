@@ -1,10 +1,13 @@
 #include "platform/terminal/key_input.hpp"
 
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "platform/terminal/keymap.hpp"
 
@@ -38,6 +41,49 @@ void define_common_keys() {
         if (key_defined(alias.sequence) == 0) define_key(alias.sequence, alias.code);
 }
 
+// ncurses takes LINES and COLUMNS from the environment before the terminal's
+// size. While it starts they say one cell: its keys come through a one-cell
+// pad and it draws nothing, so its screens (three copies of the whole
+// terminal otherwise, 168 KB at 80x25) need no more. The player's own values,
+// if any, are back once it has started.
+class OneCellScreen {
+public:
+    OneCellScreen() : lines_(saved("LINES")), columns_(saved("COLUMNS")) {
+        setenv("LINES", "1", 1);
+        setenv("COLUMNS", "1", 1);
+    }
+    ~OneCellScreen() {
+        restore("LINES", lines_);
+        restore("COLUMNS", columns_);
+    }
+    OneCellScreen(const OneCellScreen&) = delete;
+    OneCellScreen& operator=(const OneCellScreen&) = delete;
+
+private:
+    static std::optional<std::string> saved(const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    std::optional<std::string> lines_;
+    std::optional<std::string> columns_;
+};
+
+int put_to_output(int ch) { return std::fputc(ch, Output); }
+
+// ncurses set the scroll region to its own screen, one line; this sets it to
+// the whole terminal, as ncurses does for a screen of the terminal's size.
+void scroll_whole_terminal() {
+    const char* csr = tigetstr("csr");
+    if (csr == nullptr || csr == reinterpret_cast<char*>(-1)) return;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return;
+    if (const char* region = tiparm(csr, 0, size.ws_row - 1)) tputs(region, 1, put_to_output);
+}
+
 // One key from ncurses, skipping what has no PC counterpart; nothing when
 // the terminal has sent no further key.
 std::optional<KeyString> read_key() {
@@ -64,7 +110,10 @@ std::optional<KeyString> read_key() {
 bool open() {
     if (Screen != nullptr) return true;
     Output = fdopen(dup(STDOUT_FILENO), "w");
-    Screen = Output != nullptr ? newterm(nullptr, Output, stdin) : nullptr;
+    if (Output != nullptr) {
+        const OneCellScreen one_cell;
+        Screen = newterm(nullptr, Output, stdin);
+    }
     if (Screen == nullptr) {
         if (Output != nullptr) std::fclose(Output);
         Output = nullptr;
@@ -78,6 +127,7 @@ bool open() {
     keypad(Window, TRUE);  // ncurses now enters the program's screen and keypad mode
     nodelay(Window, TRUE);
     define_common_keys();
+    scroll_whole_terminal();
     std::fflush(Output);
     return true;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "console/platform.hpp"
@@ -84,6 +86,36 @@ TEST(TerminalStartup, RefusesWithOneLineAndLeavesTheTerminalAlone) {
         EXPECT_EQ(child.modes().c_lflag, before.c_lflag) << c.what;
         EXPECT_EQ(child.reports().find("ready"), std::string::npos) << c.what;
     }
+}
+
+// The last scroll region set in `out` before `until` (ESC [ top ; bottom r),
+// or "" when none was.
+std::string last_scroll_region(std::string_view out, std::size_t until) {
+    std::string last;
+    for (std::size_t at = out.find("\033["); at < until; at = out.find("\033[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) ++end;
+        if (end < out.size() && out[end] == 'r' && out.find(';', at) < end) last = out.substr(at, end + 1 - at);
+    }
+    return last;
+}
+
+// A shell may export LINES and COLUMNS, perhaps from an older size; the
+// terminal's own size decides the scroll region, and the values stay as they
+// were for the program's children.
+TEST(TerminalStartup, TheScrollRegionIsTheWholeTerminalWhateverLinesAndColumnsSay) {
+    ChildOptions options;
+    options.env.emplace_back("LINES", "10");
+    options.env.emplace_back("COLUMNS", "40");
+    PtyChild child(options, [](const ChildLine& line) {
+        open_and_show(line, "REGIO");
+        line.report(std::string("env ") + std::getenv("LINES") + " " + std::getenv("COLUMNS"));
+        platform::wait_for_input();
+    });
+    ASSERT_TRUE(child.wait_for_report("ready")) << child.errors();
+    ASSERT_TRUE(child.wait_for_output("REGIO"));
+    EXPECT_EQ(last_scroll_region(child.output(), child.output().find("REGIO")), "\033[1;25r");
+    EXPECT_TRUE(child.wait_for_report("env 10 40\n"));
 }
 
 TEST(TerminalSignals, EndingSignalsRestoreTheTerminalAndEndByTheSignal) {
