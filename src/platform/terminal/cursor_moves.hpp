@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "console/types.hpp"
@@ -33,17 +34,37 @@ private:
         Step vertical = Step::None;
         Step horizontal = Step::None;
     };
+    // A sequence asked of the terminal once: its length (0 not yet asked,
+    // 255 unavailable) and its bytes where they fit.
+    struct Kept {
+        std::uint8_t size = 0;
+        char bytes[11];
+    };
+    // Every sequence asked so far, per step and count and per cell for the
+    // absolute move, so that neither choosing nor writing formats again.
+    struct Table {
+        std::array<std::array<Kept, kColumns + 1>, 11> steps;
+        std::array<std::array<Kept, kColumns>, kRows> cup;
+    };
     Plan plan(int from_row, int from_column, int row, int column) const;
     Plan horizontal(int from_column, int column) const;
     int length(Step step, int n) const;
     std::string bytes(Step step, int n) const;
+    // The kept sequence of a step for `n` (an absolute move numbers its
+    // cells row by row), formatted when first asked.
+    Kept& step_kept(Step step, int n) const {
+        if (!table_) table_ = std::make_shared<Table>();
+        Kept& kept = step == Step::Absolute ? table_->cup[static_cast<std::size_t>(n / kColumns)][static_cast<std::size_t>(n % kColumns)]
+                                            : table_->steps[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
+        if (kept.size == 0) keep(kept, step, n);
+        return kept;
+    }
+    void keep(Kept& kept, Step step, int n) const;
+    void append(std::string& out, Step step, int n) const;
 
     const TermCaps* caps_ = nullptr;
-    // Lengths already asked of the terminal's sequences, per step and count
-    // (0 not yet known, 255 unavailable), so that choosing costs no
-    // formatting.
-    mutable std::array<std::array<std::uint8_t, kColumns + 1>, 11> lengths_{};
-    mutable std::array<std::array<std::uint8_t, kColumns>, kRows> cup_lengths_{};
+    // Made at the first move; shared by the copies, whose terminal is the same.
+    mutable std::shared_ptr<Table> table_;
 };
 
 }  // namespace zwerpel::terminal

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 #include "console/blink.hpp"
@@ -22,10 +23,11 @@ std::string Enter;
 std::string Leave;
 ScreenModel Last;  // the screen as last presented, for every redraw
 bool HaveLast = false;
+std::uint32_t ChangedRows = kAllRows;  // rows of Last changed since Drawing last drew it
 bool Undrawn = false;            // Last is not on the terminal yet
 std::int64_t UndrawnSince = 0;   // monotonic time it was remembered
 bool DrawnOnce = false;          // some screen has been drawn since begin
-bool LastBlinks = false;
+bool LastBlinks = false;  // Last has blinking cells that the renderer blinks by hand
 bool TooSmall = false;
 
 bool blink_visible() { return blink::text_on_at(clock::monotonic_ns()); }
@@ -46,6 +48,8 @@ void open(GlyphMode glyphs) {
             terminal_string("rmcup");
     Rmam = autowrap_off ? rmam : "";
     Drawing = Renderer(caps, glyphs, kRows, kColumns);
+    ChangedRows = kAllRows;
+    LastBlinks = HaveLast && Drawing.emulates_blink() && blink::any_cell_blinks(Last);
 }
 
 void begin() {
@@ -64,19 +68,26 @@ void close() {
 const std::string& enter_bytes() { return Enter; }
 const std::string& leave_bytes() { return Leave; }
 
+// The rows that changed are noted for the renderer, which passes over the
+// others.
 void remember(const ScreenModel& screen) {
+    for (int r = 0; r < kRows; ++r)
+        if (!HaveLast || std::memcmp(Last.cells[r].data(), screen.cells[r].data(), sizeof screen.cells[r]) != 0)
+            ChangedRows |= 1u << r;
     Last = screen;
     HaveLast = true;
     if (!Undrawn) UndrawnSince = clock::monotonic_ns();
     Undrawn = true;
-    LastBlinks = blink::any_cell_blinks(screen);
+    // Only a terminal without a blink attribute needs to know.
+    LastBlinks = Drawing.emulates_blink() && blink::any_cell_blinks(screen);
 }
 
 void draw() {
     Undrawn = false;
     if (!Active || TooSmall || !HaveLast) return;
     DrawnOnce = true;
-    output::write_all(Drawing.update(Last, blink_visible()));
+    output::write_all(Drawing.update(Last, blink_visible(), ChangedRows));
+    ChangedRows = 0;
 }
 
 void draw_undrawn() {
