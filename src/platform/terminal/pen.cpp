@@ -120,8 +120,16 @@ void PenWriter::write_ansi(std::string& out, const Pen& from, const Pen& to) con
     if (to.blink) reset.add("5");
     Params change;
     if (from.known) {
-        if (!same_fg(from.fg, to.fg)) change.add(to.fg < 0 ? "39" : fg_params_[static_cast<std::size_t>(to.fg)]);
-        if (from.bg != to.bg) change.add(to.bg < 0 ? "49" : bg_params_[static_cast<std::size_t>(to.bg)]);
+        // Views of the parameters themselves (a ?: of a literal and a string
+        // would make a temporary copy).
+        if (!same_fg(from.fg, to.fg)) {
+            if (to.fg < 0) change.add("39");
+            else change.add(fg_params_[static_cast<std::size_t>(to.fg)]);
+        }
+        if (from.bg != to.bg) {
+            if (to.bg < 0) change.add("49");
+            else change.add(bg_params_[static_cast<std::size_t>(to.bg)]);
+        }
         if (from.bold != to.bold) change.add(to.bold ? "1" : "22");
         if (from.blink != to.blink) change.add(to.blink ? "5" : "25");
         if (change.count == 0) return;
