@@ -82,6 +82,7 @@ void wait(std::int64_t until, bool input) {
     if (ready > 0 && (fds[0].revents & POLLIN)) signals::drain();
     if (ready > 0 && input && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) HungUp = true;
     if (ready > 0 && input && (fds[1].revents & POLLIN)) keys::input_ready();
+    else if (ready >= 0 && watch != 0 && fds[1].revents == 0) keys::input_quiet();
     if (display::blinking_by_hand()) display::draw();
 }
 

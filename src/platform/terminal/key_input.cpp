@@ -3,9 +3,11 @@
 #include <ncursesw/curses.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
+#include "platform/speaker/clock.hpp"
 #include "platform/terminal/keymap.hpp"
 
 namespace zwerpel::terminal::keys {
@@ -14,12 +16,17 @@ namespace {
 
 // Empty reads in a row after which the input counts as ended.
 constexpr int kEmptyReadLimit = 5;
+// How soon after a wait that saw the input quiet a look for a key may be
+// passed over.
+constexpr std::int64_t kQuietNs = 1'000'000;
 
 SCREEN* Screen = nullptr;
 FILE* Output = nullptr;  // ncurses' own output: its start-up sequence only
 WINDOW* Window = nullptr;
 std::optional<KeyString> Held;
 int EmptyReads = 0;
+bool LastReadEmpty = false;  // ncurses had nothing more at the last read
+std::int64_t QuietAt = -1;   // when a wait last saw the input quiet; -1 not since the last look
 
 // Keys that terminals send in the cursor-key mode they were not asked for.
 void define_common_keys() {
@@ -59,6 +66,17 @@ std::optional<KeyString> read_key() {
     return std::nullopt;
 }
 
+// A look for a key just after a wait that saw nothing to read, with nothing
+// left in ncurses, is passed over once: a key that came since is seen by
+// the next wait, which reads it. That saves ncurses' poll of the terminal
+// at every frame; a second look without a wait between reads.
+bool passed_over() {
+    if (!LastReadEmpty || QuietAt < 0) return false;
+    const bool soon = clock::monotonic_ns() - QuietAt < kQuietNs;
+    QuietAt = -1;
+    return soon;
+}
+
 }  // namespace
 
 bool open() {
@@ -89,6 +107,8 @@ void close() {
     if (Output != nullptr) std::fclose(Output);
     Output = nullptr;
     Held.reset();
+    LastReadEmpty = false;
+    QuietAt = -1;
 }
 
 bool take(KeyString& key) {
@@ -99,15 +119,21 @@ bool take(KeyString& key) {
 }
 
 bool hold_next() {
-    if (!Held) Held = read_key();
+    if (Held) return true;
+    if (passed_over()) return false;
+    Held = read_key();
+    LastReadEmpty = !Held;
     return Held.has_value();
 }
 
 bool holding() { return Held.has_value(); }
 
 void input_ready() {
+    QuietAt = -1;
     if (!hold_next()) ++EmptyReads;
 }
+
+void input_quiet() { QuietAt = clock::monotonic_ns(); }
 
 bool input_ended() { return EmptyReads >= kEmptyReadLimit; }
 

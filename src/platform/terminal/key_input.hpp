@@ -31,6 +31,10 @@ bool holding();
 // A wait saw the terminal's input ready: holds the key that came, and counts
 // the times in a row that none did.
 void input_ready();
+// A wait watched the terminal's input and saw nothing to read: the next
+// look for a key soon after (take, hold_next) may pass the terminal over,
+// since a key that comes meanwhile is seen by the next wait.
+void input_quiet();
 // True once the input was ready again and again without anything to read:
 // the terminal's input has ended.
 bool input_ended();
