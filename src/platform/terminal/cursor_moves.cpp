@@ -29,22 +29,27 @@ std::string CursorMoves::bytes(Step step, int n) const {
     }
 }
 
-void CursorMoves::keep(Kept& kept, Step step, int n) const {
+CursorMoves::Kept& CursorMoves::kept_bytes(Step step, int n) const {
+    return step == Step::Absolute ? table_->cup[static_cast<std::size_t>(n / kColumns)][static_cast<std::size_t>(n % kColumns)]
+                                  : table_->steps[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
+}
+
+void CursorMoves::keep(std::uint8_t& size, Step step, int n) const {
     const std::string s = bytes(step, n);
-    kept.size = static_cast<std::uint8_t>(s.empty() || s.size() >= kUnavailable ? kUnavailable : s.size());
-    if (s.size() <= sizeof kept.bytes) std::memcpy(kept.bytes, s.data(), s.size());
+    size = static_cast<std::uint8_t>(s.empty() || s.size() >= kUnavailable ? kUnavailable : s.size());
+    if (s.size() <= sizeof(Kept::bytes)) std::memcpy(kept_bytes(step, n).bytes, s.data(), s.size());
 }
 
 // The length of a step's sequence for `n`.
 int CursorMoves::length(Step step, int n) const {
     if (n < 0 || n > kColumns) return kUnavailable;
-    return step_kept(step, n).size;
+    return kept_size(step, n);
 }
 
 // Appends a step's sequence for `n`; one too long to keep is formatted again.
 void CursorMoves::append(std::string& out, Step step, int n) const {
-    const Kept& kept = step_kept(step, n);
-    if (kept.size <= sizeof kept.bytes) out.append(kept.bytes, kept.size);
+    const auto size = static_cast<std::size_t>(kept_size(step, n));
+    if (size <= sizeof(Kept::bytes)) out.append(kept_bytes(step, n).bytes, size);
     else out += bytes(step, n);
 }
 
@@ -65,7 +70,7 @@ CursorMoves::Plan CursorMoves::horizontal(int from_column, int column) const {
 }
 
 CursorMoves::Plan CursorMoves::plan(int from_row, int from_column, int row, int column) const {
-    Plan best{step_kept(Step::Absolute, row * kColumns + column).size, Step::Absolute, Step::None};
+    Plan best{kept_size(Step::Absolute, row * kColumns + column), Step::Absolute, Step::None};
     if (from_row < 0 || from_column < 0) return best;
     Plan across = horizontal(from_column, column);
     if (from_row != row) {

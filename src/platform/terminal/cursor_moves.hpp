@@ -34,15 +34,17 @@ private:
         Step vertical = Step::None;
         Step horizontal = Step::None;
     };
-    // A sequence asked of the terminal once: its length (0 not yet asked,
-    // 255 unavailable) and its bytes where they fit.
+    // The bytes of a sequence asked of the terminal, where they fit.
     struct Kept {
-        std::uint8_t size = 0;
         char bytes[11];
     };
     // Every sequence asked so far, per step and count and per cell for the
-    // absolute move, so that neither choosing nor writing formats again.
+    // absolute move, so that neither choosing nor writing formats again:
+    // the lengths together (0 not yet asked, 255 unavailable), which every
+    // choice reads, and the bytes apart, which only a write needs.
     struct Table {
+        std::array<std::array<std::uint8_t, kColumns + 1>, 11> step_sizes;
+        std::array<std::array<std::uint8_t, kColumns>, kRows> cup_sizes;
         std::array<std::array<Kept, kColumns + 1>, 11> steps;
         std::array<std::array<Kept, kColumns>, kRows> cup;
     };
@@ -50,16 +52,18 @@ private:
     Plan horizontal(int from_column, int column) const;
     int length(Step step, int n) const;
     std::string bytes(Step step, int n) const;
-    // The kept sequence of a step for `n` (an absolute move numbers its
-    // cells row by row), formatted when first asked.
-    Kept& step_kept(Step step, int n) const {
+    // The length of a step's sequence for `n` (an absolute move numbers its
+    // cells row by row), formatted and kept when first asked.
+    int kept_size(Step step, int n) const {
         if (!table_) table_ = std::make_shared<Table>();
-        Kept& kept = step == Step::Absolute ? table_->cup[static_cast<std::size_t>(n / kColumns)][static_cast<std::size_t>(n % kColumns)]
-                                            : table_->steps[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
-        if (kept.size == 0) keep(kept, step, n);
-        return kept;
+        std::uint8_t& size = step == Step::Absolute
+                                 ? table_->cup_sizes[static_cast<std::size_t>(n / kColumns)][static_cast<std::size_t>(n % kColumns)]
+                                 : table_->step_sizes[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
+        if (size == 0) keep(size, step, n);
+        return size;
     }
-    void keep(Kept& kept, Step step, int n) const;
+    void keep(std::uint8_t& size, Step step, int n) const;
+    Kept& kept_bytes(Step step, int n) const;
     void append(std::string& out, Step step, int n) const;
 
     const TermCaps* caps_ = nullptr;

@@ -3,7 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "console/blink.hpp"
@@ -68,13 +70,18 @@ void close() {
 const std::string& enter_bytes() { return Enter; }
 const std::string& leave_bytes() { return Leave; }
 
-// The rows that changed are noted for the renderer, which passes over the
-// others.
+// Copies the rows that changed, which are noted for the renderer (it
+// passes over the others), and what follows the cells.
 void remember(const ScreenModel& screen) {
-    for (int r = 0; r < kRows; ++r)
-        if (!HaveLast || std::memcmp(Last.cells[r].data(), screen.cells[r].data(), sizeof screen.cells[r]) != 0)
-            ChangedRows |= 1u << r;
-    Last = screen;
+    for (int r = 0; r < kRows; ++r) {
+        if (HaveLast && std::memcmp(Last.cells[r].data(), screen.cells[r].data(), sizeof screen.cells[r]) == 0) continue;
+        Last.cells[r] = screen.cells[r];
+        ChangedRows |= 1u << r;
+    }
+    static_assert(std::is_trivially_copyable_v<ScreenModel> && offsetof(ScreenModel, cells) == 0);
+    constexpr std::size_t kRest = sizeof Last.cells;
+    std::memcpy(reinterpret_cast<char*>(&Last) + kRest, reinterpret_cast<const char*>(&screen) + kRest,
+                sizeof(ScreenModel) - kRest);
     HaveLast = true;
     if (!Undrawn) UndrawnSince = clock::monotonic_ns();
     Undrawn = true;

@@ -48,6 +48,20 @@ bool same_bytes(const Cell& a, const Cell& b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+// The first column from `c` on, before `last`, at which the cells of two
+// rows differ in some byte: two cells at a time.
+int first_different(const Cell* a, const Cell* b, int c, int last) {
+    for (; c + 2 <= last; c += 2) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + c, sizeof x);
+        std::memcpy(&y, b + c, sizeof y);
+        if (x != y) break;
+    }
+    while (c < last && same_bytes(a[c], b[c])) ++c;
+    return c;
+}
+
 }  // namespace
 
 // The stretches of cells that look different from what is shown, row by
@@ -76,8 +90,12 @@ void Renderer::find_runs_in_row(int r, const std::array<Cell, kColumns>& wanted,
         if (as_given && same_bytes(shown[col], wanted[col])) return false;
         return !looks_same(shown[col], visible_cell(wanted[col], blink_on));
     };
+    // Cells alike in every byte look alike: those are passed over quickly.
+    const bool skip_alike = shown_valid_ && as_given;
     int c = 0;
     while (c < last) {
+        if (skip_alike) c = first_different(shown.data(), wanted.data(), c, last);
+        if (c >= last) break;
         if (!differs(c)) {
             ++c;
             continue;
