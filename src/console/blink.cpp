@@ -39,10 +39,13 @@ std::int64_t next_text_change(std::int64_t ns) { return next_period_start(ns, kT
 // The text's changes fall on cursor changes (16 is a multiple of 8).
 std::int64_t next_change(std::int64_t ns) { return next_period_start(ns, kCursorFrames); }
 
+// Row by row without a branch per cell, which the compiler can vectorise.
 bool any_cell_blinks(const ScreenModel& screen) {
-    for (const auto& row : screen.cells)
-        for (const Cell& cell : row)
-            if (cell.blink) return true;
+    for (const auto& row : screen.cells) {
+        bool blinks = false;
+        for (const Cell& cell : row) blinks |= cell.blink;
+        if (blinks) return true;
+    }
     return false;
 }
 

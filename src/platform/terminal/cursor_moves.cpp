@@ -1,6 +1,7 @@
 #include "platform/terminal/cursor_moves.hpp"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace zwerpel::terminal {
 
@@ -14,6 +15,7 @@ std::string CursorMoves::bytes(Step step, int n) const {
     const TermCaps& c = *caps_;
     auto call = [n](const std::function<std::string(int)>& f) { return f ? f(n) : std::string{}; };
     switch (step) {
+        case Step::Absolute: return c.cup(n / kColumns, n % kColumns);
         case Step::Right: return call(c.cuf);
         case Step::Left: return call(c.cub);
         case Step::Up: return call(c.cuu);
@@ -27,15 +29,28 @@ std::string CursorMoves::bytes(Step step, int n) const {
     }
 }
 
-// The length of a step's sequence for `n`, asked of the terminal once.
+CursorMoves::Kept& CursorMoves::kept_bytes(Step step, int n) const {
+    return step == Step::Absolute ? table_->cup[static_cast<std::size_t>(n / kColumns)][static_cast<std::size_t>(n % kColumns)]
+                                  : table_->steps[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
+}
+
+void CursorMoves::keep(std::uint8_t& size, Step step, int n) const {
+    const std::string s = bytes(step, n);
+    size = static_cast<std::uint8_t>(s.empty() || s.size() >= kUnavailable ? kUnavailable : s.size());
+    if (s.size() <= sizeof(Kept::bytes)) std::memcpy(kept_bytes(step, n).bytes, s.data(), s.size());
+}
+
+// The length of a step's sequence for `n`.
 int CursorMoves::length(Step step, int n) const {
     if (n < 0 || n > kColumns) return kUnavailable;
-    std::uint8_t& known = lengths_[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
-    if (known == 0) {
-        const std::string s = bytes(step, n);
-        known = static_cast<std::uint8_t>(s.empty() || s.size() >= kUnavailable ? kUnavailable : s.size());
-    }
-    return known;
+    return kept_size(step, n);
+}
+
+// Appends a step's sequence for `n`; one too long to keep is formatted again.
+void CursorMoves::append(std::string& out, Step step, int n) const {
+    const auto size = static_cast<std::size_t>(kept_size(step, n));
+    if (size <= sizeof(Kept::bytes)) out.append(kept_bytes(step, n).bytes, size);
+    else out += bytes(step, n);
 }
 
 CursorMoves::Plan CursorMoves::horizontal(int from_column, int column) const {
@@ -55,9 +70,7 @@ CursorMoves::Plan CursorMoves::horizontal(int from_column, int column) const {
 }
 
 CursorMoves::Plan CursorMoves::plan(int from_row, int from_column, int row, int column) const {
-    std::uint8_t& cup = cup_lengths_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    if (cup == 0) cup = static_cast<std::uint8_t>(caps_->cup(row, column).size());
-    Plan best{cup, Step::Absolute, Step::None};
+    Plan best{kept_size(Step::Absolute, row * kColumns + column), Step::Absolute, Step::None};
     if (from_row < 0 || from_column < 0) return best;
     Plan across = horizontal(from_column, column);
     if (from_row != row) {
@@ -79,17 +92,20 @@ void CursorMoves::write(std::string& out, int from_row, int from_column, int row
     if (from_row == row && from_column == column) return;
     const Plan p = plan(from_row, from_column, row, column);
     if (p.vertical == Step::Absolute) {
-        out += caps_->cup(row, column);
+        append(out, Step::Absolute, row * kColumns + column);
         return;
     }
-    if (p.vertical == Step::Row) out += bytes(Step::Row, row);
-    else if (p.vertical != Step::None) out += bytes(p.vertical, std::abs(row - from_row));
+    if (p.vertical == Step::Row) append(out, Step::Row, row);
+    else if (p.vertical != Step::None) append(out, p.vertical, std::abs(row - from_row));
     switch (p.horizontal) {
         case Step::None: break;
-        case Step::Column: out += bytes(Step::Column, column); break;
-        case Step::Return: out += caps_->cr; break;
-        case Step::ReturnRight: out += caps_->cr + bytes(Step::Right, column); break;
-        default: out += bytes(p.horizontal, std::abs(column - from_column)); break;
+        case Step::Column: append(out, Step::Column, column); break;
+        case Step::Return: append(out, Step::Return, 0); break;
+        case Step::ReturnRight:
+            append(out, Step::Return, 0);
+            append(out, Step::Right, column);
+            break;
+        default: append(out, p.horizontal, std::abs(column - from_column)); break;
     }
 }
 

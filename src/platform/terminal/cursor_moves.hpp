@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "console/types.hpp"
@@ -33,17 +34,41 @@ private:
         Step vertical = Step::None;
         Step horizontal = Step::None;
     };
+    // The bytes of a sequence asked of the terminal, where they fit.
+    struct Kept {
+        char bytes[11];
+    };
+    // Every sequence asked so far, per step and count and per cell for the
+    // absolute move, so that neither choosing nor writing formats again:
+    // the lengths together (0 not yet asked, 255 unavailable), which every
+    // choice reads, and the bytes apart, which only a write needs.
+    struct Table {
+        std::array<std::array<std::uint8_t, kColumns + 1>, 11> step_sizes;
+        std::array<std::array<std::uint8_t, kColumns>, kRows> cup_sizes;
+        std::array<std::array<Kept, kColumns + 1>, 11> steps;
+        std::array<std::array<Kept, kColumns>, kRows> cup;
+    };
     Plan plan(int from_row, int from_column, int row, int column) const;
     Plan horizontal(int from_column, int column) const;
     int length(Step step, int n) const;
     std::string bytes(Step step, int n) const;
+    // The length of a step's sequence for `n` (an absolute move numbers its
+    // cells row by row), formatted and kept when first asked.
+    int kept_size(Step step, int n) const {
+        if (!table_) table_ = std::make_shared<Table>();
+        std::uint8_t& size = step == Step::Absolute
+                                 ? table_->cup_sizes[static_cast<std::size_t>(n / kColumns)][static_cast<std::size_t>(n % kColumns)]
+                                 : table_->step_sizes[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
+        if (size == 0) keep(size, step, n);
+        return size;
+    }
+    void keep(std::uint8_t& size, Step step, int n) const;
+    Kept& kept_bytes(Step step, int n) const;
+    void append(std::string& out, Step step, int n) const;
 
     const TermCaps* caps_ = nullptr;
-    // Lengths already asked of the terminal's sequences, per step and count
-    // (0 not yet known, 255 unavailable), so that choosing costs no
-    // formatting.
-    mutable std::array<std::array<std::uint8_t, kColumns + 1>, 11> lengths_{};
-    mutable std::array<std::array<std::uint8_t, kColumns>, kRows> cup_lengths_{};
+    // Made at the first move; shared by the copies, whose terminal is the same.
+    mutable std::shared_ptr<Table> table_;
 };
 
 }  // namespace zwerpel::terminal

@@ -3,7 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "console/blink.hpp"
@@ -25,10 +28,11 @@ std::string Enter;
 std::string Leave;
 ScreenModel Last;  // the screen as last presented, for every redraw
 bool HaveLast = false;
+std::uint32_t ChangedRows = kAllRows;  // rows of Last changed since Drawing last drew it
 bool Undrawn = false;            // Last is not on the terminal yet
 std::int64_t UndrawnSince = 0;   // monotonic time it was remembered
 bool DrawnOnce = false;          // some screen has been drawn since begin
-bool LastBlinks = false;
+bool LastBlinks = false;  // Last has blinking cells that the renderer blinks by hand
 bool TooSmall = false;
 
 bool blink_visible() { return blink::text_on_at(clock::monotonic_ns()); }
@@ -49,6 +53,8 @@ void open(GlyphMode glyphs) {
             terminal_string("rmcup");
     Rmam = autowrap_off ? rmam : "";
     Drawing.emplace(caps, glyphs, kRows, kColumns);
+    ChangedRows = kAllRows;
+    LastBlinks = HaveLast && Drawing->emulates_blink() && blink::any_cell_blinks(Last);
 }
 
 void begin() {
@@ -67,19 +73,31 @@ void close() {
 const std::string& enter_bytes() { return Enter; }
 const std::string& leave_bytes() { return Leave; }
 
+// Copies the rows that changed, which are noted for the renderer (it
+// passes over the others), and what follows the cells.
 void remember(const ScreenModel& screen) {
-    Last = screen;
+    for (int r = 0; r < kRows; ++r) {
+        if (HaveLast && std::memcmp(Last.cells[r].data(), screen.cells[r].data(), sizeof screen.cells[r]) == 0) continue;
+        Last.cells[r] = screen.cells[r];
+        ChangedRows |= 1u << r;
+    }
+    static_assert(std::is_trivially_copyable_v<ScreenModel> && offsetof(ScreenModel, cells) == 0);
+    constexpr std::size_t kRest = sizeof Last.cells;
+    std::memcpy(reinterpret_cast<char*>(&Last) + kRest, reinterpret_cast<const char*>(&screen) + kRest,
+                sizeof(ScreenModel) - kRest);
     HaveLast = true;
     if (!Undrawn) UndrawnSince = clock::monotonic_ns();
     Undrawn = true;
-    LastBlinks = blink::any_cell_blinks(screen);
+    // Only a terminal without a blink attribute needs to know.
+    LastBlinks = Drawing && Drawing->emulates_blink() && blink::any_cell_blinks(screen);
 }
 
 void draw() {
     Undrawn = false;
     if (!Active || TooSmall || !HaveLast) return;
     DrawnOnce = true;
-    output::write_all(Drawing->update(Last, blink_visible()));
+    output::write_all(Drawing->update(Last, blink_visible(), ChangedRows));
+    ChangedRows = 0;
 }
 
 void draw_undrawn() {

@@ -2,6 +2,7 @@
 
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ FILE* Output = nullptr;  // ncurses' own output: its start-up sequence only
 WINDOW* Window = nullptr;
 std::optional<KeyString> Held;
 int EmptyReads = 0;
+bool LastReadEmpty = false;  // ncurses had nothing more at the last read
 
 // Keys that terminals send in the cursor-key mode they were not asked for.
 void define_common_keys() {
@@ -105,6 +107,16 @@ std::optional<KeyString> read_key() {
     return std::nullopt;
 }
 
+// ncurses had nothing left at its last read and the terminal has nothing to
+// read now: there is no key, and ncurses' own look (its poll of the
+// terminal and its bookkeeping, at every frame) is not needed to say so.
+// Anything the terminal has, an end of input included, goes to ncurses.
+bool nothing_to_read() {
+    if (!LastReadEmpty) return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) == 0;
+}
+
 }  // namespace
 
 bool open() {
@@ -139,6 +151,7 @@ void close() {
     if (Output != nullptr) std::fclose(Output);
     Output = nullptr;
     Held.reset();
+    LastReadEmpty = false;
 }
 
 bool take(KeyString& key) {
@@ -149,7 +162,10 @@ bool take(KeyString& key) {
 }
 
 bool hold_next() {
-    if (!Held) Held = read_key();
+    if (Held) return true;
+    if (nothing_to_read()) return false;
+    Held = read_key();
+    LastReadEmpty = !Held;
     return Held.has_value();
 }
 

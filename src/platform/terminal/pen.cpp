@@ -1,6 +1,8 @@
 #include "platform/terminal/pen.hpp"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "platform/terminal/glyphs.hpp"
 
@@ -22,11 +24,6 @@ bool sgr_params(const std::string& s, std::string& params) {
 // set selection, which nothing here changes).
 bool ansi_reset(const std::string& sgr0) {
     return sgr0.find("\033[m") != std::string::npos || sgr0.find("\033[0m") != std::string::npos;
-}
-
-void add(std::string& params, const std::string& p) {
-    if (!params.empty()) params += ';';
-    params += p;
 }
 
 }  // namespace
@@ -71,9 +68,9 @@ void PenWriter::write(std::string& out, const Pen& from, const Pen& to) const {
 
 int PenWriter::cost(const Pen& from, const Pen& to) const {
     if (fg_params_.empty()) {
-        std::string bytes;
-        write_own(bytes, from, to);
-        return static_cast<int>(bytes.size());
+        int bytes = 0;
+        own_sequences(from, to, [&bytes](const std::string& s) { bytes += static_cast<int>(s.size()); });
+        return bytes;
     }
     // The length write_ansi's sequence has, counted without building it.
     auto length = [](const std::string& p) { return static_cast<int>(p.size()) + 1; };
@@ -91,40 +88,74 @@ int PenWriter::cost(const Pen& from, const Pen& to) const {
     return 3 + std::min(change - 1, reset);
 }
 
+namespace {
+
+// Up to five SGR parameters, joined by ';' when written.
+struct Params {
+    std::array<std::string_view, 5> part;
+    int count = 0;
+    int size = 0;  // of the joined text
+    void add(std::string_view p) {
+        size += static_cast<int>(p.size()) + (count > 0 ? 1 : 0);
+        part[static_cast<std::size_t>(count++)] = p;
+    }
+    void append_to(std::string& out) const {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) out += ';';
+            out += part[static_cast<std::size_t>(i)];
+        }
+    }
+};
+
+}  // namespace
+
 // One SGR: the attributes that change, or a reset and every attribute of
 // `to`, whichever is shorter.
 void PenWriter::write_ansi(std::string& out, const Pen& from, const Pen& to) const {
-    std::string reset = "0";
-    if (to.fg >= 0) add(reset, fg_params_[static_cast<std::size_t>(to.fg)]);
-    if (to.bg >= 0) add(reset, bg_params_[static_cast<std::size_t>(to.bg)]);
-    if (to.bold) add(reset, "1");
-    if (to.blink) add(reset, "5");
-    std::string change;
+    Params reset;
+    reset.add("0");
+    if (to.fg >= 0) reset.add(fg_params_[static_cast<std::size_t>(to.fg)]);
+    if (to.bg >= 0) reset.add(bg_params_[static_cast<std::size_t>(to.bg)]);
+    if (to.bold) reset.add("1");
+    if (to.blink) reset.add("5");
+    Params change;
     if (from.known) {
-        if (!same_fg(from.fg, to.fg)) add(change, to.fg < 0 ? "39" : fg_params_[static_cast<std::size_t>(to.fg)]);
-        if (from.bg != to.bg) add(change, to.bg < 0 ? "49" : bg_params_[static_cast<std::size_t>(to.bg)]);
-        if (from.bold != to.bold) add(change, to.bold ? "1" : "22");
-        if (from.blink != to.blink) add(change, to.blink ? "5" : "25");
-        if (change.empty()) return;
+        // Views of the parameters themselves (a ?: of a literal and a string
+        // would make a temporary copy).
+        if (!same_fg(from.fg, to.fg)) {
+            if (to.fg < 0) change.add("39");
+            else change.add(fg_params_[static_cast<std::size_t>(to.fg)]);
+        }
+        if (from.bg != to.bg) {
+            if (to.bg < 0) change.add("49");
+            else change.add(bg_params_[static_cast<std::size_t>(to.bg)]);
+        }
+        if (from.bold != to.bold) change.add(to.bold ? "1" : "22");
+        if (from.blink != to.blink) change.add(to.blink ? "5" : "25");
+        if (change.count == 0) return;
     }
-    const std::string& params = from.known && change.size() <= reset.size() ? change : reset;
     out += "\033[";
-    out += params;
+    (from.known && change.size <= reset.size ? change : reset).append_to(out);
     out += 'm';
 }
 
 // The terminal's own sequences; bold and blink can only be switched off by
 // resetting everything.
-void PenWriter::write_own(std::string& out, const Pen& from, const Pen& to) const {
+template <class Add>
+void PenWriter::own_sequences(const Pen& from, const Pen& to, Add add) const {
     Pen now = from;
     if (!now.known || (now.bold && !to.bold) || (now.blink && !to.blink)) {
-        out += caps_->sgr0;
+        add(caps_->sgr0);
         now = Pen{true, -1, -1, false, false};
     }
-    if (to.bold && !now.bold) out += caps_->bold;
-    if (to.blink && !now.blink) out += caps_->blink;
-    if (!same_fg(now.fg, to.fg) && to.fg >= 0) out += caps_->fg[static_cast<std::size_t>(to.fg)];
-    if (now.bg != to.bg && to.bg >= 0) out += caps_->bg[static_cast<std::size_t>(to.bg)];
+    if (to.bold && !now.bold) add(caps_->bold);
+    if (to.blink && !now.blink) add(caps_->blink);
+    if (!same_fg(now.fg, to.fg) && to.fg >= 0) add(caps_->fg[static_cast<std::size_t>(to.fg)]);
+    if (now.bg != to.bg && to.bg >= 0) add(caps_->bg[static_cast<std::size_t>(to.bg)]);
+}
+
+void PenWriter::write_own(std::string& out, const Pen& from, const Pen& to) const {
+    own_sequences(from, to, [&out](const std::string& s) { out += s; });
 }
 
 }  // namespace zwerpel::terminal

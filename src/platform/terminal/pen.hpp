@@ -43,6 +43,10 @@ private:
     bool same_fg(int a, int b) const;
     void write_ansi(std::string& out, const Pen& from, const Pen& to) const;
     void write_own(std::string& out, const Pen& from, const Pen& to) const;
+    // Hands each of the terminal's own sequences that change `from` into
+    // `to` to `add`, in order.
+    template <class Add>
+    void own_sequences(const Pen& from, const Pen& to, Add add) const;
 
     const TermCaps* caps_ = nullptr;
     bool blink_attribute_ = false;

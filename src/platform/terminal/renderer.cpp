@@ -1,8 +1,8 @@
 #include "platform/terminal/renderer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <numeric>
 #include <utility>
 
 namespace zwerpel::terminal {
@@ -14,10 +14,12 @@ Renderer::Renderer(TermCaps caps, GlyphMode mode, int rows, int columns)
 void Renderer::set_size(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
+    given_valid_ = false;  // the bottom right cell may be drawn another way now
 }
 
 void Renderer::invalidate() {
     shown_valid_ = false;
+    given_valid_ = false;
     s_.row = s_.column = -1;
     cursor_shown_ = -1;
     s_.pen = Pen{};
@@ -38,38 +40,74 @@ bool Renderer::looks_same(const Cell& a, const Cell& b) const {
     return a.code == b.code && a.fg == b.fg && (emulates_blink() || a.blink == b.blink);
 }
 
-// The stretches of cells that look different from what is shown, row by
-// row; everything after a clear. The bottom right cell of a terminal that
-// scrolls when it is written is left to put_bottom_right.
-std::vector<Renderer::Run> Renderer::changed_runs(const ScreenModel& screen, bool blink_on) const {
-    std::vector<Run> runs;
-    const bool as_given = blink_on || !emulates_blink();  // visible_cell changes nothing
-    for (int r = 0; r < kRows; ++r) {
-        if (shown_valid_ && as_given && std::memcmp(s_.cells[r].data(), screen.cells[r].data(), sizeof s_.cells[r]) == 0)
-            continue;
-        const int last = r == kRows - 1 && bottom_right_trap() ? kColumns - 1 : kColumns;
-        int c = 0;
-        while (c < last) {
-            auto differs = [&](int col) {
-                return !shown_valid_ || !looks_same(s_.cells[r][col], visible_cell(screen.cells[r][col], blink_on));
-            };
-            if (!differs(c)) {
-                ++c;
-                continue;
-            }
-            const int start = c;
-            while (c < last && differs(c)) ++c;
-            runs.push_back(Run{r, start, c});
-        }
-    }
-    return runs;
+namespace {
+
+// Whether two cells are alike in every byte: one comparison of four bytes.
+bool same_bytes(const Cell& a, const Cell& b) {
+    static_assert(sizeof(Cell) == sizeof(std::uint32_t));
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-void Renderer::draw_runs(const std::vector<Run>& runs, const std::vector<int>& order, const ScreenModel& screen,
-                         bool blink_on) {
-    for (const int j : order)
-        for (int c = runs[j].start; c < runs[j].end; ++c)
-            put(runs[j].row, c, visible_cell(screen.cells[runs[j].row][c], blink_on));
+// The first column from `c` on, before `last`, at which the cells of two
+// rows differ in some byte: two cells at a time.
+int first_different(const Cell* a, const Cell* b, int c, int last) {
+    for (; c + 2 <= last; c += 2) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + c, sizeof x);
+        std::memcpy(&y, b + c, sizeof y);
+        if (x != y) break;
+    }
+    while (c < last && same_bytes(a[c], b[c])) ++c;
+    return c;
+}
+
+}  // namespace
+
+// The stretches of cells that look different from what is shown, row by
+// row, into runs_; everything after a clear. The bottom right cell of a
+// terminal that scrolls when it is written is left to put_bottom_right.
+// Rows the same as at the last update, in the same phase of the blink, are
+// passed over.
+void Renderer::find_changed_runs(const ScreenModel& screen, bool blink_on, std::uint32_t changed_rows) {
+    runs_.clear();
+    const bool as_given = blink_on || !emulates_blink();  // visible_cell changes nothing
+    const bool same_phase = given_valid_ && (given_on_ == blink_on || !emulates_blink());
+    for (int r = 0; r < kRows; ++r) {
+        if (shown_valid_ && same_phase && (changed_rows >> r & 1u) == 0) continue;
+        if (shown_valid_ && as_given &&
+            std::memcmp(s_.cells[r].data(), screen.cells[r].data(), sizeof screen.cells[r]) == 0)
+            continue;
+        find_runs_in_row(r, screen.cells[r], blink_on, as_given);
+    }
+}
+
+void Renderer::find_runs_in_row(int r, const std::array<Cell, kColumns>& wanted, bool blink_on, bool as_given) {
+    const auto& shown = s_.cells[r];
+    const int last = r == kRows - 1 && bottom_right_trap() ? kColumns - 1 : kColumns;
+    auto differs = [&](int col) {
+        if (!shown_valid_) return true;
+        if (as_given && same_bytes(shown[col], wanted[col])) return false;
+        return !looks_same(shown[col], visible_cell(wanted[col], blink_on));
+    };
+    // Cells alike in every byte look alike: those are passed over quickly.
+    const bool skip_alike = shown_valid_ && as_given;
+    int c = 0;
+    while (c < last) {
+        if (skip_alike) c = first_different(shown.data(), wanted.data(), c, last);
+        if (c >= last) break;
+        if (!differs(c)) {
+            ++c;
+            continue;
+        }
+        const int start = c;
+        while (c < last && differs(c)) ++c;
+        runs_.push_back(Run{r, start, c});
+    }
+}
+
+void Renderer::draw_run(const Run& run, const ScreenModel& screen, bool blink_on) {
+    for (int c = run.start; c < run.end; ++c) put(run.row, c, visible_cell(screen.cells[run.row][c], blink_on));
 }
 
 // The shortest way there: a cursor move, or writing the unchanged cells in
@@ -121,7 +159,7 @@ void Renderer::put_bottom_right(const ScreenModel& screen, bool blink_on) {
     pens_.write(s_.out, s_.pen, to);
     s_.pen = to;
     s_.out += glyph_bytes(last.code, mode_);
-    s_.out += caps_->cup(kRows - 1, kColumns - 2);
+    moves_.write(s_.out, -1, -1, kRows - 1, kColumns - 2);  // an absolute move
     if (!caps_->smir.empty()) s_.out += caps_->smir;
     else s_.out += caps_->ich1;
     to = pens_.target(s_.pen, before);
@@ -146,18 +184,21 @@ void Renderer::show_cursor(const ScreenModel& screen) {
 
 // Up to kOrderedRuns runs in the cheapest order the search finds; more
 // along the rows.
-void Renderer::draw_in_cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on) {
-    const int count = static_cast<int>(runs.size());
-    std::vector<int> order(runs.size());
-    if (count > 1 && count <= kOrderedRuns) order = cheapest_order(runs, screen, blink_on);
-    else std::iota(order.begin(), order.end(), 0);
-    draw_runs(runs, order, screen, blink_on);
+void Renderer::draw_in_cheapest_order(const ScreenModel& screen, bool blink_on) {
+    const std::size_t count = runs_.size();
+    if (count > 1 && count <= static_cast<std::size_t>(kOrderedRuns)) {
+        RunOrder order{};
+        cheapest_order(runs_, screen, blink_on, order);
+        for (std::size_t k = 0; k < count; ++k) draw_run(runs_[static_cast<std::size_t>(order[k])], screen, blink_on);
+    } else {
+        for (const Run& run : runs_) draw_run(run, screen, blink_on);
+    }
 }
 
-std::string Renderer::update(const ScreenModel& screen, bool blink_on) {
+const std::string& Renderer::update(const ScreenModel& screen, bool blink_on, std::uint32_t changed_rows) {
     s_.out.clear();
     if (rows_ < kRows || columns_ < kColumns) return s_.out;
-    const std::vector<Run> runs = changed_runs(screen, blink_on);
+    find_changed_runs(screen, blink_on, changed_rows);
     const bool trap_changed = bottom_right_trap() &&
                               (!shown_valid_ || !looks_same(s_.cells[kRows - 1][kColumns - 1],
                                                             visible_cell(screen.cells[kRows - 1][kColumns - 1], blink_on)));
@@ -170,9 +211,11 @@ std::string Renderer::update(const ScreenModel& screen, bool blink_on) {
         s_.row = s_.column = 0;
         shown_valid_ = true;
     }
-    draw_in_cheapest_order(runs, screen, blink_on);
+    draw_in_cheapest_order(screen, blink_on);
     if (trap_changed) put_bottom_right(screen, blink_on);
     show_cursor(screen);
+    given_on_ = blink_on;
+    given_valid_ = true;
     return s_.out;
 }
 

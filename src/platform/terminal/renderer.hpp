@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ inline constexpr int kMaxRewriteGap = 8;
 // Up to this many runs of changed cells are drawn in the cheapest order,
 // searched over all orders; more (a new screen) are drawn along the rows.
 inline constexpr int kOrderedRuns = 6;
+// A bit for each row of the screen.
+inline constexpr std::uint32_t kAllRows = (1u << kRows) - 1;
 
 class Renderer {
 public:
@@ -40,7 +43,11 @@ public:
     // Bytes that make the terminal show `screen`. `blink_on` is the phase of
     // the blink the renderer does itself where the terminal has none: cells
     // that blink show their glyph when it is true and a blank when false.
-    std::string update(const ScreenModel& screen, bool blink_on);
+    // `changed_rows` has bit r set for each row r (0-based) that may differ
+    // from the screen of the last update; the others the caller knows to be
+    // the same, and they are passed over. The bytes stay valid until the
+    // next update.
+    const std::string& update(const ScreenModel& screen, bool blink_on, std::uint32_t changed_rows = kAllRows);
 
     // Forgets what the terminal shows; the next update clears the terminal
     // and draws every cell. For a resize, a resume, or anything else that may
@@ -55,11 +62,15 @@ public:
     // matters.
     bool emulates_blink() const { return caps_->blink.empty(); }
 
-private:
     // A stretch of changed cells of one row, [start, end).
     struct Run {
         int row, start, end;
     };
+    using Runs = std::vector<Run>;
+    // The order of up to kOrderedRuns runs, by their index.
+    using RunOrder = std::array<int, kOrderedRuns>;
+
+private:
     // What the terminal shows and where its cursor and pen are; the bytes
     // that brought it there.
     struct Shown {
@@ -72,15 +83,15 @@ private:
 
     Cell visible_cell(const Cell& cell, bool blink_on) const;
     bool looks_same(const Cell& a, const Cell& b) const;
-    std::vector<Run> changed_runs(const ScreenModel& screen, bool blink_on) const;
+    void find_changed_runs(const ScreenModel& screen, bool blink_on, std::uint32_t changed_rows);
+    void find_runs_in_row(int r, const std::array<Cell, kColumns>& wanted, bool blink_on, bool as_given);
     // In run_order.cpp: the cheapest order of the runs, and its parts.
-    std::vector<int> cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on) const;
+    void cheapest_order(const Runs& runs, const ScreenModel& screen, bool blink_on, RunOrder& order) const;
     int reach_cost(int row, int column, const Pen& pen, const Run& run, int move) const;
     int run_cost(const Run& run, const ScreenModel& screen, bool blink_on, Pen& pen) const;
     void cursor_after(const Run& run, int& row, int& column) const;
-    void draw_in_cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen, bool blink_on);
-    void draw_runs(const std::vector<Run>& runs, const std::vector<int>& order, const ScreenModel& screen,
-                   bool blink_on);
+    void draw_in_cheapest_order(const ScreenModel& screen, bool blink_on);
+    void draw_run(const Run& run, const ScreenModel& screen, bool blink_on);
     void move_to(int row, int column);
     void put(int row, int column, const Cell& cell);
     void put_bottom_right(const ScreenModel& screen, bool blink_on);
@@ -96,6 +107,14 @@ private:
     PenWriter pens_;
 
     Shown s_;
+    Runs runs_;  // the runs of the update under way, kept for its storage
+    // After an update every cell looks as its screen asks, so a row that is
+    // the same again, in the same phase of the blink, has nothing to draw.
+    // (What is shown can differ from the screen where that cannot be seen,
+    // such as a blank's foreground.) The phase of that update, and whether
+    // it drew the screen.
+    bool given_on_ = false;
+    bool given_valid_ = false;
     bool shown_valid_ = false;
     int cursor_shown_ = -1;  // 0 hidden, 1 shown, -1 unknown
 };

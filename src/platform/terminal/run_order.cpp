@@ -1,11 +1,11 @@
 // The order in which the renderer draws the runs of changed cells: the one
 // whose cursor moves and colour changes cost the fewest bytes.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
-#include <functional>
+#include <cstdint>
 #include <numeric>
-#include <utility>
-#include <vector>
 
 #include "platform/terminal/renderer.hpp"
 
@@ -13,69 +13,68 @@ namespace zwerpel::terminal {
 
 namespace {
 
+// The pens the search can meet: the pen it starts with, and each of those
+// after a run. A run with a glyph leaves the pen that glyph needs, whatever
+// came before; a run of blanks changes only the background. So the pens are
+// the first one and each run's own, each with its own background or that of
+// a run of blanks: at most 1 + 7 * 7 of them for six runs.
+constexpr int kMaxPens = 64;
+static_assert(1 + (kOrderedRuns + 1) * (kOrderedRuns + 1) <= kMaxPens);
+
+// The pens met so far, each known by its number.
+class PenBook {
+public:
+    // The number of `pen`, given it at first sight.
+    int number(const Pen& pen) {
+        for (int i = 0; i < count_; ++i)
+            if (pens_[static_cast<std::size_t>(i)] == pen) return i;
+        pens_[static_cast<std::size_t>(count_)] = pen;
+        return count_++;
+    }
+    const Pen& pen(int number) const { return pens_[static_cast<std::size_t>(number)]; }
+
+private:
+    std::array<Pen, kMaxPens> pens_{};
+    int count_ = 0;
+};
+
 // The cheapest way found to draw a set of runs ending with one of them.
 struct OrderStep {
     int cost = INT_MAX;
-    int before = -1;  // the run drawn before that one
-    Pen pen;          // the pen after it
+    std::int8_t before = -1;  // the run drawn before that one
+    std::uint8_t pen = 0;     // the number of the pen after it
 };
 
 // The steps for every set of n runs (a bit each) and last run.
 class OrderTable {
 public:
-    explicit OrderTable(int n) : n_(n), steps_(static_cast<std::size_t>(n) << n) {}
-    OrderStep& at(int mask, int last) { return steps_[static_cast<std::size_t>(mask) * n_ + last]; }
+    explicit OrderTable(int n) : n_(n) { std::fill_n(steps_.begin(), static_cast<std::size_t>(n) << n, OrderStep{}); }
+    OrderStep& at(int mask, int last) { return steps_[static_cast<std::size_t>(mask * n_ + last)]; }
 
     // The order of the cheapest way to draw all runs, first run first.
-    std::vector<int> cheapest() {
+    void cheapest(Renderer::RunOrder& order) {
         const int all = (1 << n_) - 1;
         int last = 0;
         for (int j = 1; j < n_; ++j)
             if (at(all, j).cost < at(all, last).cost) last = j;
-        std::vector<int> order;
-        for (int mask = all; last >= 0;) {
-            order.push_back(last);
+        for (int mask = all, k = n_ - 1; last >= 0; --k) {
+            order[static_cast<std::size_t>(k)] = last;
             const int before = at(mask, last).before;
             mask &= ~(1 << last);
             last = before;
         }
-        std::reverse(order.begin(), order.end());
-        return order;
     }
 
 private:
     int n_;
-    std::vector<OrderStep> steps_;
+    std::array<OrderStep, (1 << kOrderedRuns) * kOrderedRuns> steps_;
 };
 
-// A run's colour changes depend only on the pen it starts with, and few pens
-// occur: each run's are kept as they are worked out.
-class ColourPrices {
-public:
-    ColourPrices(int n, std::function<int(int, Pen&)> price)
-        : price_(std::move(price)), known_(static_cast<std::size_t>(n)) {}
-
-    // The bytes of run j's colour changes from `pen`, which becomes the pen
-    // after it.
-    int cost(int j, Pen& pen) {
-        for (const Known& k : known_[static_cast<std::size_t>(j)])
-            if (k.from == pen) {
-                pen = k.after;
-                return k.cost;
-            }
-        const Pen from = pen;
-        const int cost = price_(j, pen);
-        known_[static_cast<std::size_t>(j)].push_back(Known{from, pen, cost});
-        return cost;
-    }
-
-private:
-    struct Known {
-        Pen from, after;
-        int cost;
-    };
-    std::function<int(int, Pen&)> price_;
-    std::vector<std::vector<Known>> known_;
+// A run's colour changes depend only on the pen it starts with: each run's
+// are kept by pen as they are worked out.
+struct Price {
+    std::int16_t cost = -1;  // -1 not yet worked out
+    std::uint8_t after = 0;  // the number of the pen after the run
 };
 
 }  // namespace
@@ -112,14 +111,13 @@ int Renderer::run_cost(const Run& run, const ScreenModel& screen, bool blink_on,
 // The order of the runs that costs the fewest bytes, searched over all
 // orders: the cheapest way to have drawn each set of runs ending with each
 // run, extended one run at a time.
-std::vector<int> Renderer::cheapest_order(const std::vector<Run>& runs, const ScreenModel& screen,
-                                          bool blink_on) const {
+void Renderer::cheapest_order(const Runs& runs, const ScreenModel& screen, bool blink_on, RunOrder& order) const {
     const int n = static_cast<int>(runs.size());
     OrderTable table(n);
     // The cursor moves between the runs, from the end of each (and from
     // where the cursor stands, as run n) to the start of each.
-    std::vector<int> rows(static_cast<std::size_t>(n) + 1), columns(static_cast<std::size_t>(n) + 1);
-    std::vector<int> move(static_cast<std::size_t>((n + 1) * n));
+    std::array<int, kOrderedRuns + 1> rows{}, columns{};
+    std::array<std::array<int, kOrderedRuns>, kOrderedRuns + 1> move{};
     for (int i = 0; i <= n; ++i) {
         const auto at = static_cast<std::size_t>(i);
         if (i < n) {
@@ -130,46 +128,76 @@ std::vector<int> Renderer::cheapest_order(const std::vector<Run>& runs, const Sc
         }
         for (int j = 0; j < n; ++j) {
             const Run& to = runs[static_cast<std::size_t>(j)];
-            move[static_cast<std::size_t>(i * n + j)] = moves_.cost(rows[at], columns[at], to.row, to.start);
+            move[at][static_cast<std::size_t>(j)] = moves_.cost(rows[at], columns[at], to.row, to.start);
         }
     }
-    auto reach = [&](int i, const Pen& pen, int j) {
+    // Whether a run can be reached by writing the cells before it again:
+    // only a short way right along the row can.
+    std::array<std::array<bool, kOrderedRuns>, kOrderedRuns + 1> near{};
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const auto at = static_cast<std::size_t>(i);
+            const Run& to = runs[static_cast<std::size_t>(j)];
+            near[at][static_cast<std::size_t>(j)] = rows[at] == to.row && columns[at] >= 0 && to.start > columns[at] &&
+                                                    to.start - columns[at] <= kMaxRewriteGap;
+        }
+    PenBook pens;
+    auto reach = [&](int i, int pen, int j) {
         const auto at = static_cast<std::size_t>(i);
-        const Run& to = runs[static_cast<std::size_t>(j)];
-        const int cursor_move = move[static_cast<std::size_t>(i * n + j)];
-        // Only a short way right along the row can be written over instead.
-        if (rows[at] != to.row || columns[at] < 0 || to.start <= columns[at] || to.start - columns[at] > kMaxRewriteGap)
-            return cursor_move;
-        return reach_cost(rows[at], columns[at], pen, to, cursor_move);
+        const auto to = static_cast<std::size_t>(j);
+        if (!near[at][to]) return move[at][to];
+        return reach_cost(rows[at], columns[at], pens.pen(pen), runs[to], move[at][to]);
     };
-    ColourPrices colours(n, [&](int j, Pen& pen) { return run_cost(runs[static_cast<std::size_t>(j)], screen, blink_on, pen); });
+    std::array<std::array<Price, kMaxPens>, kOrderedRuns> prices{};
+    // The bytes of run j's colour changes from pen number `pen`, which
+    // becomes the number of the pen after it.
+    auto colours = [&](int j, int& pen) {
+        Price& price = prices[static_cast<std::size_t>(j)][static_cast<std::size_t>(pen)];
+        if (price.cost < 0) {
+            Pen after = pens.pen(pen);
+            price.cost = static_cast<std::int16_t>(run_cost(runs[static_cast<std::size_t>(j)], screen, blink_on, after));
+            price.after = static_cast<std::uint8_t>(pens.number(after));
+        }
+        pen = price.after;
+        return static_cast<int>(price.cost);
+    };
+    const int first_pen = pens.number(s_.pen);
     for (int j = 0; j < n; ++j) {
         OrderStep& s = table.at(1 << j, j);
-        s.pen = s_.pen;
-        s.cost = reach(n, s_.pen, j) + colours.cost(j, s.pen);
+        int pen = first_pen;
+        s.cost = reach(n, pen, j) + colours(j, pen);
+        s.pen = static_cast<std::uint8_t>(pen);
     }
-    for (int mask = 1; mask < (1 << n); ++mask) {
-        for (int last = 0; last < n; ++last) {
+    // The runs of each set are visited by their bits, lowest first, as a
+    // loop over all runs would.
+    const int all = (1 << n) - 1;
+    for (int mask = 1; mask < all; ++mask) {
+        for (int drawn = mask; drawn != 0; drawn &= drawn - 1) {
+            const int last = std::countr_zero(static_cast<unsigned>(drawn));
             const OrderStep from = table.at(mask, last);
             if (from.cost == INT_MAX) continue;
-            for (int j = 0; j < n; ++j) {
-                if (mask & (1 << j)) continue;
-                Pen pen = from.pen;
-                const int cost = from.cost + reach(last, pen, j) + colours.cost(j, pen);
+            for (int left = all & ~mask; left != 0; left &= left - 1) {
+                const int j = std::countr_zero(static_cast<unsigned>(left));
+                int pen = from.pen;
+                const int reached = reach(last, pen, j);  // with the pen before run j
+                const int cost = from.cost + reached + colours(j, pen);
                 OrderStep& to = table.at(mask | (1 << j), j);
-                if (cost < to.cost) to = OrderStep{cost, last, pen};
+                if (cost < to.cost) to = OrderStep{cost, static_cast<std::int8_t>(last), static_cast<std::uint8_t>(pen)};
             }
         }
     }
     // Along the rows, priced the same way: kept unless the search found
     // something cheaper.
-    int along_rows = reach(n, s_.pen, 0);
-    Pen pen = s_.pen;
-    along_rows += colours.cost(0, pen);
-    for (int j = 1; j < n; ++j) along_rows += reach(j - 1, pen, j) + colours.cost(j, pen);
-    std::vector<int> order = table.cheapest();
-    if (table.at((1 << n) - 1, order.back()).cost >= along_rows) std::iota(order.begin(), order.end(), 0);
-    return order;
+    int along_rows = reach(n, first_pen, 0);
+    int pen = first_pen;
+    along_rows += colours(0, pen);
+    for (int j = 1; j < n; ++j) {
+        along_rows += reach(j - 1, pen, j);
+        along_rows += colours(j, pen);
+    }
+    table.cheapest(order);
+    if (table.at(all, order[static_cast<std::size_t>(n - 1)]).cost >= along_rows)
+        std::iota(order.begin(), order.begin() + n, 0);
 }
 
 // Where the cursor stands after `run`; -1 where that is not known.
