@@ -30,5 +30,7 @@ int main() {
     wait_for_tones();
     delay(0.3);
     restore_screen();
-    return 0;
+    // Ends as the program does: the speaker lets its last samples reach the
+    // device and closes it (a stream left open at exit is cut off).
+    platform::exit_program(0);
 }

@@ -89,7 +89,7 @@ void play_period(Speaker& s, std::unique_lock<std::mutex>& lock, std::vector<std
     lock.lock();
 }
 
-// Nothing is left to play and a silent buffer has followed the last tone:
+// Nothing is left to play and some silence has followed the last tone:
 // instead of feeding the device silence, the thread sleeps until the next
 // tone and lets the stream run dry (the device plays silence once it has
 // played what it holds), and closes the device once it has been idle for
@@ -159,25 +159,28 @@ void start_player(Speaker& s) {
 
 void play(const Tone& tone, std::int64_t end_monotonic_ns) {
     Speaker& s = the_speaker();
-    std::lock_guard lock(s.mutex);
-    if (s.unavailable || s.stopping) return;
-    if (!s.state.device_open() && s.retry_after != 0) {
-        if (clock::monotonic_ns() < s.retry_after) return;
-        s.retry_after = 0;
+    bool wake = false;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.unavailable || s.stopping) return;
+        if (!s.state.device_open() && s.retry_after != 0) {
+            if (clock::monotonic_ns() < s.retry_after) return;
+            s.retry_after = 0;
+        }
+        s.state.add(speaker_pitch(tone.frequency), tone.duration_ns, end_monotonic_ns);
+        if (s.state.device_open()) {
+            wake = true;  // the thread may be resting between tones
+        } else if (s.state.wants_device()) {
+            if (s.started) wake = true;
+            else {
+                s.started = true;
+                start_player(s);
+            }
+        }
     }
-    s.state.add(speaker_pitch(tone.frequency), tone.duration_ns, end_monotonic_ns);
-    if (s.state.device_open()) {
-        // The thread may be resting between tones.
-        s.wake.notify_one();
-        return;
-    }
-    if (!s.state.wants_device()) return;
-    if (s.started) {
-        s.wake.notify_one();
-    } else {
-        s.started = true;
-        start_player(s);
-    }
+    // Woken once the lock is free, so that the thread does not wake only to
+    // wait for it.
+    if (wake) s.wake.notify_one();
 }
 
 void set_paused(bool paused) {

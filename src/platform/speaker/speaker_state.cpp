@@ -11,11 +11,12 @@ void SpeakerState::add(double pitch_hz, std::int64_t duration_ns, std::int64_t e
     }
     synth_->push(pitch_hz, duration_ns);
     quiet_since_.reset();
-    quiet_buffers_ = 0;
+    quiet_samples_ = 0;
 }
 
 void SpeakerState::device_opened(int sample_rate, std::int64_t ready_ns) {
     synth_.emplace(sample_rate, amplitude_);
+    trail_samples_ = kTrailNs * sample_rate / 1'000'000'000;
     // While paused the program's time stands still: staleness counts up to the pause.
     const std::int64_t ready = paused_ ? std::min(ready_ns, paused_at_) : ready_ns;
     for (const Waiting& tone : waiting_) {
@@ -24,18 +25,18 @@ void SpeakerState::device_opened(int sample_rate, std::int64_t ready_ns) {
     }
     waiting_.clear();
     quiet_since_.reset();
-    quiet_buffers_ = 0;
+    quiet_samples_ = 0;
     if (synth_->pending() == 0) {
         // Nothing left to play: idle from now on, and nothing to wait for.
         quiet_since_ = ready_ns;
-        quiet_buffers_ = 1;
+        quiet_samples_ = trail_samples_;
     }
 }
 
 void SpeakerState::device_closed() {
     synth_.reset();
     quiet_since_.reset();
-    quiet_buffers_ = 0;
+    quiet_samples_ = 0;
 }
 
 void SpeakerState::render(std::int16_t* out, std::size_t count, std::int64_t now_ns) {
@@ -45,12 +46,11 @@ void SpeakerState::render(std::int16_t* out, std::size_t count, std::int64_t now
     }
     synth_->render(out, count);
     if (synth_->pending() != 0) return;
-    if (quiet_since_) {
-        ++quiet_buffers_;
-    } else {
+    if (!quiet_since_) {
         quiet_since_ = now_ns;
-        quiet_buffers_ = 0;
+        quiet_samples_ = 0;
     }
+    quiet_samples_ += static_cast<std::int64_t>(synth_->silent_tail());
 }
 
 std::optional<std::int64_t> SpeakerState::idle_close_at() const {
@@ -60,7 +60,7 @@ std::optional<std::int64_t> SpeakerState::idle_close_at() const {
 
 bool SpeakerState::drained() const {
     if (!synth_) return waiting_.empty();
-    return quiet_since_.has_value() && quiet_buffers_ >= 1;
+    return quiet_since_.has_value() && quiet_samples_ >= trail_samples_;
 }
 
 void SpeakerState::pause(std::int64_t now_ns) {

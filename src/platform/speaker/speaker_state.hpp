@@ -26,6 +26,9 @@ public:
     // A device that has had nothing to play for this long is closed, so that
     // its audio thread stops waking up; the next tone opens it again.
     static constexpr std::int64_t kIdleCloseNs = 2'000'000'000;
+    // The silence that follows the last tone before the stream may run dry:
+    // a recording of the stream keeps tones that were apart in time apart.
+    static constexpr std::int64_t kTrailNs = 25'000'000;
 
     explicit SpeakerState(std::int16_t amplitude) : amplitude_(amplitude) {}
 
@@ -54,8 +57,8 @@ public:
     // Empty while anything is left to play or no device is open.
     std::optional<std::int64_t> idle_close_at() const;
 
-    // Everything queued has been rendered and one more buffer after it, so
-    // the last samples have reached the device. True when nothing was queued.
+    // Everything queued has been rendered, and at least kTrailNs of silence
+    // after it. True when nothing was queued.
     bool drained() const;
 
     // The device stops where it is; time paused does not make the waiting
@@ -77,7 +80,8 @@ private:
     std::deque<Waiting> waiting_;     // tones queued while no device is open
     std::optional<ToneSynth> synth_;  // set while a device is open
     std::optional<std::int64_t> quiet_since_;  // when the synth ran dry
-    int quiet_buffers_ = 0;           // buffers rendered since the one it ran dry in
+    std::int64_t quiet_samples_ = 0;  // silent samples rendered since it ran dry
+    std::int64_t trail_samples_ = 0;  // kTrailNs at the device's rate
     bool paused_ = false;
     std::int64_t paused_at_ = 0;
 };

@@ -33,6 +33,7 @@ bool ToneSynth::start_next() {
 }
 
 void ToneSynth::render(std::int16_t* out, std::size_t count) {
+    silent_tail_ = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (!playing_ || remaining_ == 0) {
             if (!start_next()) {
@@ -40,9 +41,11 @@ void ToneSynth::render(std::int16_t* out, std::size_t count) {
                 run_ns_ = run_samples_ = 0;
                 phase_ = 0;
                 out[i] = 0;
+                ++silent_tail_;
                 continue;
             }
         }
+        silent_tail_ = 0;
         out[i] = phase_ < 0.5 ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
         phase_ += step_;
         if (phase_ >= 1.0) phase_ -= 1.0;

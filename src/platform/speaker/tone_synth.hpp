@@ -26,6 +26,10 @@ public:
     // Tones not yet finished, the sounding one included.
     std::size_t pending() const { return queue_.size() + (playing_ ? 1 : 0); }
 
+    // The samples of silence at the end of the last render: all of them when
+    // nothing sounded, none when a tone sounded to its last sample.
+    std::size_t silent_tail() const { return silent_tail_; }
+
     // Drops every queued tone and the sounding one.
     void clear();
 
@@ -48,6 +52,7 @@ private:
     std::int64_t remaining_ = 0;   // samples left of the sounding tone
     std::int64_t run_ns_ = 0;      // length of the run of back-to-back tones so far
     std::int64_t run_samples_ = 0; // samples rendered in this run
+    std::size_t silent_tail_ = 0;  // see silent_tail()
 };
 
 }  // namespace zwerpel::speaker

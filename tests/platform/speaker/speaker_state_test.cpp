@@ -196,7 +196,7 @@ TEST(SpeakerState, OpenedWithEverythingStaleTheDeviceIsIdleAtOnce) {
     EXPECT_TRUE(state.drained());
 }
 
-TEST(SpeakerState, DrainedOnlyOnceTheLastToneHasGoneOutWithABufferAfterIt) {
+TEST(SpeakerState, DrainedOnlyOnceTheLastToneHasGoneOutWithSomeSilenceAfterIt) {
     SpeakerState state(kLevel);
     EXPECT_TRUE(state.drained()) << "nothing ever queued";
     state.add(speaker_pitch(200), kClick, kT0 + kClick);
@@ -204,9 +204,16 @@ TEST(SpeakerState, DrainedOnlyOnceTheLastToneHasGoneOutWithABufferAfterIt) {
     std::int64_t now = kT0 + 20 * kMs;
     state.device_opened(kRate, now);
     EXPECT_FALSE(state.drained()) << "not rendered yet";
-    play(state, kBuffer, now);  // the click (494 samples) lies in this buffer
-    EXPECT_FALSE(state.drained()) << "its last samples have not reached the device";
+    play(state, kBuffer, now);  // the click (494 samples) and 530 silent ones
+    EXPECT_FALSE(state.drained()) << "less silence after it than the trail";
     play(state, kBuffer, now);
+    EXPECT_TRUE(state.drained());
+
+    // A buffer that holds a click and the silence it needs after it is the last.
+    state.add(speaker_pitch(500), kClick, now + kClick);
+    EXPECT_FALSE(state.drained());
+    std::vector<std::int16_t> out(static_cast<std::size_t>(samples_for(kClick + SpeakerState::kTrailNs)) + 1);
+    state.render(out.data(), out.size(), now);
     EXPECT_TRUE(state.drained());
 
     // A tone queued after that has to go out too.

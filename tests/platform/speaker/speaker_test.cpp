@@ -181,7 +181,7 @@ TEST(Speaker, TonesSoundInFullThoughTheDeviceOpensLateAndTheProgramEndsOnTime) {
 TEST(Speaker, BetweenTonesTheDeviceIsLeftToRunDryInsteadOfFedSilence) {
     // Two wrong keys a third of a second apart: the device stays open, and
     // what reaches it between them is the rest of the first tone's period
-    // and one silent buffer, not a third of a second of silence.
+    // and a little silence after it, not a third of a second of silence.
     constexpr std::int64_t kPeriod = 2048;
     const Recording r = record({{200, 32}, {0, 192}, {500, 32}});
     EXPECT_EQ(r.status, 0);
