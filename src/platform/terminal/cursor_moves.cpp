@@ -30,14 +30,13 @@ std::string CursorMoves::bytes(Step step, int n) const {
 }
 
 CursorMoves::Kept& CursorMoves::kept_bytes(Step step, int n) const {
-    return step == Step::Absolute ? table_->cup[static_cast<std::size_t>(n / kColumns)][static_cast<std::size_t>(n % kColumns)]
-                                  : table_->steps[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
+    return (*table_->steps)[static_cast<std::size_t>(step)][static_cast<std::size_t>(n)];
 }
 
 void CursorMoves::keep(std::uint8_t& size, Step step, int n) const {
     const std::string s = bytes(step, n);
     size = static_cast<std::uint8_t>(s.empty() || s.size() >= kUnavailable ? kUnavailable : s.size());
-    if (s.size() <= sizeof(Kept::bytes)) std::memcpy(kept_bytes(step, n).bytes, s.data(), s.size());
+    if (step != Step::Absolute && s.size() <= sizeof(Kept::bytes)) std::memcpy(kept_bytes(step, n).bytes, s.data(), s.size());
 }
 
 // The length of a step's sequence for `n`.
@@ -46,10 +45,11 @@ int CursorMoves::length(Step step, int n) const {
     return kept_size(step, n);
 }
 
-// Appends a step's sequence for `n`; one too long to keep is formatted again.
+// Appends a step's sequence for `n`; an absolute move, or a step too long
+// to keep, is formatted again.
 void CursorMoves::append(std::string& out, Step step, int n) const {
     const auto size = static_cast<std::size_t>(kept_size(step, n));
-    if (size <= sizeof(Kept::bytes)) out.append(kept_bytes(step, n).bytes, size);
+    if (step != Step::Absolute && size <= sizeof(Kept::bytes)) out.append(kept_bytes(step, n).bytes, size);
     else out += bytes(step, n);
 }
 

@@ -38,15 +38,18 @@ private:
     struct Kept {
         char bytes[11];
     };
-    // Every sequence asked so far, per step and count and per cell for the
-    // absolute move, so that neither choosing nor writing formats again:
-    // the lengths together (0 not yet asked, 255 unavailable), which every
-    // choice reads, and the bytes apart, which only a write needs.
+    using KeptSteps = std::array<std::array<Kept, kColumns + 1>, 11>;
+    // The length of every sequence asked so far, per step and count and per
+    // cell for the absolute move (0 not yet asked, 255 unavailable), which
+    // every choice reads, so that choosing never formats again. The bytes of
+    // the relative steps are kept apart, for the writes; they are left unset
+    // until asked, so that only the pages of the steps used take memory. An
+    // absolute move is formatted when it is written: its bytes would be 22 KB
+    // of memory, nearly all of it touched by the first screen.
     struct Table {
         std::array<std::array<std::uint8_t, kColumns + 1>, 11> step_sizes;
         std::array<std::array<std::uint8_t, kColumns>, kRows> cup_sizes;
-        std::array<std::array<Kept, kColumns + 1>, 11> steps;
-        std::array<std::array<Kept, kColumns>, kRows> cup;
+        std::unique_ptr<KeptSteps> steps{new KeptSteps};
     };
     Plan plan(int from_row, int from_column, int row, int column) const;
     Plan horizontal(int from_column, int column) const;
