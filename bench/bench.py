@@ -613,11 +613,10 @@ def main():
                           "%s, as built (Release, not stripped)" % name, "-", None)
 
     if want("startup"):
-        for name, label in (("link_probe_curses", "ncursesw only"),):
-            ms, mb = reference(build, name, 5)
-            if ms is not None:
-                table.add("reference: empty main, %s" % label, ms, "ms", "exec to its one byte, median", "-", None)
-                table.add("reference: its peak RSS", mb, "MB", "VmHWM", "-", None)
+        ms, mb = reference(build, "link_probe_curses", 5)
+        if ms is not None:
+            table.add("reference: empty main, ncursesw only", ms, "ms", "exec to its one byte, median", "-", None)
+            table.add("reference: its peak RSS", mb, "MB", "VmHWM", "-", None)
 
     main_run = session_with_table(exe, rules, args.quick, log) if want("main") else {}
     quiet_run = session_without_table(exe, args.quick, log) if want("nosound") else {}

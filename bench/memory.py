@@ -27,14 +27,17 @@ def title_rss_kb(exe, runs, log, workdir, environment):
     for _ in range(runs):
         d = workdir(True)
         p = Proc([exe], d, environment("dummy", d))
-        if p.pump(5, until=lambda q: S.title_complete(q.term)):
-            p.pump(0.5)
-            kb = vm_rss_kb(p.pid)
-            if kb is not None:
-                values.append(kb)
-        else:
-            log.append("memory at the title: title not complete")
-        p.key(b"\x1b")
-        p.wait_exit(5)
-        shutil.rmtree(d, ignore_errors=True)
+        try:
+            if p.pump(5, until=lambda q: S.title_complete(q.term)):
+                p.pump(0.5)
+                kb = vm_rss_kb(p.pid)
+                if kb is not None:
+                    values.append(kb)
+            else:
+                log.append("memory at the title: title not complete")
+            p.key(b"\x1b")
+            p.wait_exit(5)
+        finally:
+            p.kill()
+            shutil.rmtree(d, ignore_errors=True)
     return values

@@ -1,9 +1,7 @@
 // Reading a font file: kept apart from the parser because it needs zlib,
-// which the browser build does without. zlib is loaded here at the first
-// read (the window's opening) rather than linked, so a game in a terminal
-// never maps it.
-#include <dlfcn.h>
-#include <zlib.h>  // types only: libz itself is loaded at run time
+// which the browser build does without. It is linked into the window's
+// module, which only the window loads, so a game in a terminal never maps it.
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,27 +15,6 @@ namespace {
 
 // A console font is a few kilobytes; anything much larger is not one.
 constexpr std::size_t kMaxBytes = 1 << 20;
-
-// The three zlib functions the reader needs, looked up in libz.so.1.
-struct Zlib {
-    decltype(&gzopen) open = nullptr;
-    decltype(&gzread) read = nullptr;
-    decltype(&gzclose) close = nullptr;
-};
-
-// Loads zlib the first time; nullptr when it or a function is missing.
-const Zlib* zlib() {
-    static const Zlib* loaded = []() -> const Zlib* {
-        static Zlib z;
-        void* library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return nullptr;
-        z.open = reinterpret_cast<decltype(&gzopen)>(dlsym(library, "gzopen"));
-        z.read = reinterpret_cast<decltype(&gzread)>(dlsym(library, "gzread"));
-        z.close = reinterpret_cast<decltype(&gzclose)>(dlsym(library, "gzclose"));
-        return z.open != nullptr && z.read != nullptr && z.close != nullptr ? &z : nullptr;
-    }();
-    return loaded;
-}
 
 // Why a file could not be opened, in the program's language.
 std::string open_failure(int error) {
@@ -57,20 +34,18 @@ std::optional<Font> load_font(const std::string& path, std::string* error) {
         if (error != nullptr) *error = "kan het lettertype " + path + " niet lezen: " + reason;
         return std::nullopt;
     };
-    const Zlib* z = zlib();
-    if (z == nullptr) return fail("zlib (libz.so.1) ontbreekt");
     errno = 0;
     // gzopen reads a file that is not compressed as it is.
-    gzFile file = z->open(path.c_str(), "rb");
+    gzFile file = gzopen(path.c_str(), "rb");
     if (file == nullptr) return fail(open_failure(errno));
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[4096];
     int got = 0;
-    while ((got = z->read(file, chunk, sizeof chunk)) > 0 && bytes.size() <= kMaxBytes) {
+    while ((got = gzread(file, chunk, sizeof chunk)) > 0 && bytes.size() <= kMaxBytes) {
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     const bool damaged = got < 0;
-    z->close(file);
+    gzclose(file);
     if (damaged) return fail("de gecomprimeerde gegevens zijn beschadigd");
     if (bytes.size() > kMaxBytes) return fail("te groot voor een consolelettertype");
     std::string reason;

@@ -28,12 +28,16 @@ const window::Module* fail(std::string* error, const std::string& reason) {
 fs::path window_module_path() {
     std::error_code error;
     const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
-    if (!error && fs::equivalent(folder, ZWERPEL_BUILD_DIR, error)) return folder / ZWERPEL_MODULE_NAME;
+    // Without the program's own place there is no module's place: never a
+    // path relative to the current folder, whose code dlopen would run.
+    if (error || folder.empty()) return {};
+    if (fs::equivalent(folder, ZWERPEL_BUILD_DIR, error)) return folder / ZWERPEL_MODULE_NAME;
     return (folder / ZWERPEL_MODULE_FROM_BINDIR).lexically_normal();
 }
 
 const window::Module* load_window_module(std::string* error) {
     const fs::path path = window_module_path();
+    if (path.empty()) return fail(error, "de plaats van het programma is niet te bepalen (/proc/self/exe)");
     std::error_code missing;
     if (!fs::exists(path, missing)) return fail(error, path.string() + " ontbreekt; installeer zwerpel opnieuw");
     // Bound at once: a module that lacks something of the program's fails

@@ -10,7 +10,8 @@ namespace zwerpel::startup {
 
 // Where the module is: for an installed program ZWERPEL_MODULE_FROM_BINDIR,
 // relative to the program's folder (lib/games/zwerpel/ beside games/); for
-// the program in its build folder, beside it there.
+// the program in its build folder, beside it there. Empty when the
+// program's own place cannot be read.
 std::filesystem::path window_module_path();
 
 // Loads the module (once) and returns its entry. Nothing when it is missing,

@@ -83,8 +83,8 @@ def quick():
         if not started(session, "the window opens"):
             return
         ok("the window opens")
-        # The font is read with zlib, loaded when the window opens (so the
-        # terminal's check that it is not loaded can see it when it is).
+        # The font is read with zlib, which comes with the window's module
+        # (so the terminal's check that it is not loaded can see it when it is).
         report(mapped(session.game.pid, "libz.so"), "the window loads zlib to read its font")
         report(mapped(session.game.pid, "zwerpel-window.so"), "the window comes from its module")
         geometry = session.size()

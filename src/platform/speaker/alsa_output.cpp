@@ -2,7 +2,6 @@
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
-#include <time.h>
 
 #include <algorithm>
 #include <mutex>
@@ -137,9 +136,7 @@ void clear_behind(const Library& a, snd_pcm_t* pcm) {
 }
 
 void sleep_until(std::int64_t monotonic_ns) {
-    const timespec at{static_cast<time_t>(monotonic_ns / 1'000'000'000),
-                      static_cast<long>(monotonic_ns % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+    while (!clock::sleep_to(monotonic_ns)) {
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/speaker/clock.hpp"
 
+#include <cerrno>
 #include <ctime>
 
 namespace zwerpel::clock {
@@ -39,6 +40,12 @@ std::int64_t monotonic_ns() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * kSecondNs + now.tv_nsec;
+}
+
+bool sleep_to(std::int64_t monotonic_ns) {
+    const timespec at{static_cast<time_t>(monotonic_ns / 1'000'000'000),
+                      static_cast<long>(monotonic_ns % 1'000'000'000)};
+    return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != EINTR;
 }
 
 std::int64_t now_ns() {

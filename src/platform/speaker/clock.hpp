@@ -13,6 +13,10 @@ namespace zwerpel::clock {
 // The monotonic clock, in nanoseconds.
 std::int64_t monotonic_ns();
 
+// Sleeps until the monotonic clock reads `monotonic_ns` (at once if it has).
+// False when a signal cut the sleep short.
+bool sleep_to(std::int64_t monotonic_ns);
+
 // The program clock: zero at local midnight of the day the program started.
 std::int64_t now_ns();
 

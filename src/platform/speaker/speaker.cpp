@@ -113,7 +113,8 @@ void rest(Speaker& s, std::unique_lock<std::mutex>& lock) {
 
 // The speaker's thread: opens the device whenever tones wait for one, feeds
 // it while there is something to play, rests between tones, closes it once
-// it has gone idle, and at the end closes everything. Without the library or a device it ends at once.
+// it has gone idle, and at the end closes everything. Without the library
+// or a device it ends at once.
 void run_player() {
     pthread_setname_np(pthread_self(), "zwerpel-speaker");
     Speaker& s = the_speaker();

@@ -4,7 +4,6 @@
 #include "platform/terminal/terminal.hpp"
 
 #include <poll.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,9 +139,9 @@ void sleep_until(std::int64_t deadline_ns) {
             until = clock::monotonic_at(deadline_ns);
         }
         if (!Open) {
-            // No terminal to watch: a plain sleep to the deadline.
-            const timespec deadline{static_cast<time_t>(until / 1'000'000'000), static_cast<long>(until % 1'000'000'000)};
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+            // No terminal to watch: a plain sleep to the deadline (a signal
+            // ends it early, to be handled at the top).
+            clock::sleep_to(until);
             continue;
         }
         events::wait(until, true);

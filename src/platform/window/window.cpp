@@ -1,6 +1,5 @@
 #include "platform/window/window.hpp"
 
-#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -89,8 +88,7 @@ void wait_events(std::int64_t until) {
     }
     if (wake >= 0 && wake - now < kNsPerMs) {
         // SDL waits in whole milliseconds; sleep the last part exactly.
-        const timespec at{static_cast<time_t>(wake / 1'000'000'000), static_cast<long>(wake % 1'000'000'000)};
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+        clock::sleep_to(wake);
     } else {
         SDL_Event event;
         const int timeout = wake < 0 ? -1 : static_cast<int>((wake - now) / kNsPerMs);
