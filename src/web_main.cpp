@@ -22,10 +22,13 @@ constexpr int kLockWaitMs = 2000;
 int main() {
     // Under the lock, so that two tabs of a first visit seed the folder once
     // and never over a table another tab has saved meanwhile. A lock that
-    // does not come leaves the seeding to go ahead: the folder is then new.
+    // does not come leaves the seeding to a later visit: writing the folder
+    // unlocked could put this tab's old copy over another tab's save.
     const int hold = zwerpel::web::hold_scores(true, kLockWaitMs);
-    const bool seeded = zwerpel::startup::seed_scores_dir(kScoresDir, kShippedTable);
-    zwerpel::web::release_scores(hold, seeded);
+    if (hold != 0) {
+        const bool seeded = zwerpel::startup::seed_scores_dir(kScoresDir, kShippedTable);
+        zwerpel::web::release_scores(hold, seeded);
+    }
     // The program keeps its table in the current folder, as everywhere.
     if (chdir(kScoresDir) != 0) std::fputs("zwerpel: de map /scores ontbreekt; laad de pagina opnieuw\n", stderr);
     zwerpel::startup::use_shared_score_files();

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "startup/messages.hpp"
@@ -42,11 +43,15 @@ enum LongOnly { kTerminal = 256, kDataDir };
 constexpr const char* kSeeHelp = "; zwerpel --help toont de opties";
 
 // The line for an option getopt_long refused (it says nothing itself, as
-// its own lines are English). `word` is the argument it was reading.
+// its own lines are English). `word` is the argument it was reading; in a
+// group of short options it may be the one before, so a refused short
+// letter is named by optopt alone.
 std::string refusal(int answer, const char* word) {
     if (answer == ':') return in_quotes(word) + " vraagt een map: zwerpel --data-dir MAP";
     if (optopt == 0) return "onbekende optie " + in_quotes(word) + kSeeHelp;
-    if (optopt >= 256 || std::string(word).rfind("--", 0) == 0)
+    // A known option's letter can only be refused for a value it was given
+    // (--help=x); an unknown one is never a known letter.
+    if (optopt >= 256 || std::strchr("hVw", optopt) != nullptr)
         return "de optie " + in_quotes(word) + " neemt geen waarde" + kSeeHelp;
     return "onbekende optie " + in_quotes(std::string("-") + static_cast<char>(optopt)) + kSeeHelp;
 }

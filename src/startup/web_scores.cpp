@@ -1,5 +1,6 @@
 #include "startup/web_scores.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -22,7 +23,15 @@ bool seed_scores_dir(const std::string& dir, const std::string& shipped) {
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         // Without the shipped table there is nothing to seed; the program then
         // reports the missing file as usual.
-        if (in.is_open()) std::ofstream(table, std::ios::binary) << bytes;
+        if (!in.is_open()) return false;
+        // A copy that did not go in whole (a full store) is taken out again
+        // and not marked, so a later visit seeds again.
+        std::ofstream out(table, std::ios::binary);
+        if (!(out << bytes) || !out.flush()) {
+            out.close();
+            std::remove(table.c_str());
+            return false;
+        }
     }
     std::ofstream(marker, std::ios::binary) << "1\n";
     return true;

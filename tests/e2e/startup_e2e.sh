@@ -52,6 +52,7 @@ start_shell
 mkdir -p "$WORK/plain"
 SEE_HELP="; zwerpel --help toont de opties"
 for case in "--bogus|2|zwerpel: onbekende optie \"--bogus\"$SEE_HELP" "-x|2|zwerpel: onbekende optie \"-x\"$SEE_HELP" \
+    "--terminal -xw|2|zwerpel: onbekende optie \"-x\"$SEE_HELP" \
     "--help=x|2|zwerpel: de optie \"--help=x\" neemt geen waarde$SEE_HELP" \
     "stray|2|zwerpel: onverwacht argument \"stray\"$SEE_HELP" \
     "--data-dir|2|zwerpel: \"--data-dir\" vraagt een map: zwerpel --data-dir MAP" \

@@ -48,10 +48,14 @@ TEST_F(ScoresDir, ATableKeptFromBeforeTheMarkerIsNotOverwritten) {
     EXPECT_EQ(read_file(kept + "/ZWERPEL.HS"), std::string(114, 'P'));
 }
 
-TEST_F(ScoresDir, WithoutAShippedTableNothingIsInvented) {
+TEST_F(ScoresDir, WithoutAShippedTableNothingIsInventedAndALaterVisitStillSeeds) {
     std::filesystem::remove(shipped);
     seed_scores_dir(kept, shipped);
     EXPECT_FALSE(std::filesystem::exists(kept + "/ZWERPEL.HS"));
+
+    write_file(shipped, std::string(114, 'S'));  // the site's table is back
+    EXPECT_TRUE(seed_scores_dir(kept, shipped));
+    EXPECT_EQ(read_file(kept + "/ZWERPEL.HS"), std::string(114, 'S'));
 }
 
 }  // namespace

@@ -39,11 +39,16 @@ var KeptScores = (function () {
 
   return {
     // The lock, then the kept folder read in; resolves with a hold number
-    // for release, or 0 when the lock did not come in time.
+    // for release, or 0 when the lock did not come in time or the folder
+    // could not be read (a write would then put an old copy back over what
+    // another tab kept).
     hold: async function (exclusive, waitMs) {
       const letGo = await lock(exclusive, waitMs);
       if (letGo === null) return 0;
-      await ZW.syncScores(true);
+      if (!(await ZW.syncScores(true))) {
+        letGo();
+        return 0;
+      }
       lastHold += 1;
       releases.set(lastHold, letGo);
       return lastHold;
