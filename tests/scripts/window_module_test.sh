@@ -24,8 +24,10 @@ check $r "the module exports only zwerpel_window_module" "$(tr '\n' ' ' <<<"$exp
 # Code and data the libraries define for good (not the inline and template
 # copies every user of a header has), and what the module defines at all.
 strong() { nm --defined-only "$@" 2>/dev/null | awk '$2 ~ /^[TDBRtdbr]$/ {print $3}' | sort -u; }
-copies=$(comm -12 <(strong "$@") <(strong "$module") | grep 7zwerpel)
-[ -z "$copies" ] && r=ok || r=no
+libraries=$(strong "$@")
+copies=$(comm -12 <(echo "$libraries") <(strong "$module") | grep 7zwerpel)
+# Libraries nm cannot read would leave nothing to compare: that is no pass.
+[ -n "$libraries" ] && [ -z "$copies" ] && r=ok || r=no
 check $r "the module holds no copy of the program's console, state, speaker or clock" \
     "$(c++filt <<<"$copies" | head -5 | tr '\n' ' ')"
 

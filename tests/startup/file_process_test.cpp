@@ -53,7 +53,7 @@ bool screen_shows(const PtyChild& child, std::string_view text) {
 }
 
 bool wait_for_screen(PtyChild& child, std::string_view text) {
-    return child.pump_until([&] { return screen_shows(child, text); }, 10000);
+    return child.pump_until([&] { return screen_shows(child, text); }, PtyChild::patient_ms(10000));
 }
 
 // Whether process `pid` has `path` open.
@@ -164,7 +164,8 @@ TEST(FileSizeLimitProcess, ASaveBeyondTheLimitShowsTheDiskErrorBoxAndLeavesTheFi
         end_program();
     });
     ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.pump_until([&] { return child.output().find(kCursorShown) != std::string::npos; }, 10000))
+    ASSERT_TRUE(child.pump_until([&] { return child.output().find(kCursorShown) != std::string::npos; },
+                                 PtyChild::patient_ms(10000)))
         << "the name editor shows its cursor; " << child.errors();
     child.type("Anneke\r");
     ASSERT_TRUE(wait_for_screen(child, "Disk fout"))

@@ -139,7 +139,17 @@ public:
         return t;
     }
 
-    // Reads until `done` holds or `timeout_ms` passes; returns `done()`.
+    // `ms` stretched by E2E_PATIENCE (a whole number, 1 when unset), for a
+    // deadline that waits for something to happen; a busy machine then
+    // takes longer, never a different path.
+    static int patient_ms(int ms) {
+        const char* patience = std::getenv("E2E_PATIENCE");
+        const int factor = patience != nullptr ? std::atoi(patience) : 1;
+        return factor > 1 ? ms * factor : ms;
+    }
+
+    // Reads until `done` holds or `timeout_ms` passes (as it stands: also a
+    // plain "for a while"); returns `done()`.
     bool pump_until(const std::function<bool()>& done, int timeout_ms = 5000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (!done()) {
@@ -153,10 +163,10 @@ public:
     }
 
     bool wait_for_output(std::string_view text, int timeout_ms = 5000) {
-        return pump_until([&] { return output_.find(text) != std::string::npos; }, timeout_ms);
+        return pump_until([&] { return output_.find(text) != std::string::npos; }, patient_ms(timeout_ms));
     }
     bool wait_for_report(std::string_view text, int timeout_ms = 5000) {
-        return pump_until([&] { return reports_.find(text) != std::string::npos; }, timeout_ms);
+        return pump_until([&] { return reports_.find(text) != std::string::npos; }, patient_ms(timeout_ms));
     }
 
     // Waits for the child to end and returns its wait status, or -1.
@@ -169,7 +179,7 @@ public:
                 exited_ = done == pid_;
                 return exited_;
             },
-            timeout_ms);
+            patient_ms(timeout_ms));
         drain();
         if (exited_) status = status_;
         return status;

@@ -123,7 +123,9 @@ async function main() {
     await check('turned to lie without a reload, the picture fits again', async () => {
       await cdp.evaluate(page, 'window.zwerpelSameDocument = true');
       await phone(844, 390);
-      await cdp.poll(async () => { const l = await layout(page); return l.picture.height > 300 && l; }, 5000, 'the picture re-fitted');
+      // The very layout the check below asks for, not only a larger picture.
+      const fits = async () => { try { checkLayout(await layout(page)); return true; } catch (e) { return false; } };
+      await cdp.poll(fits, 5000, 'the picture re-fitted');
       checkLayout(await layout(page));
       if (!(await cdp.evaluate(page, 'window.zwerpelSameDocument === true'))) throw new Error('the page was loaded again');
       await waitFor(page, title, 5000);
@@ -173,12 +175,13 @@ async function main() {
       await page.send('Input.insertText', { text: 'b\u00eb' });
       await tapKey(page, 'Enter');
       const want = Buffer.concat([Buffer.from([0x57, 137, 0x62, 137]), Buffer.alloc(11, 32)]);
-      const stored = await cdp.poll(async () => {
-        const bytes = await cdp.evaluate(page, kStoredTable);
-        return bytes && bytes[0] !== 0 && bytes;
-      }, 10000, 'the name saved');
-      if (Buffer.compare(Buffer.from(stored).subarray(0, 15), want) !== 0)
-        throw new Error('the name saved is ' + JSON.stringify(Buffer.from(stored).subarray(0, 15).toString('latin1')));
+      let stored = null;
+      await cdp.poll(async () => {
+        stored = (await cdp.evaluate(page, kStoredTable)) || stored;
+        return stored && Buffer.compare(Buffer.from(stored).subarray(0, 15), want) === 0;
+      }, 10000, 'the name saved').catch(() => {});
+      if (!stored || Buffer.compare(Buffer.from(stored).subarray(0, 15), want) !== 0)
+        throw new Error('the name saved is ' + JSON.stringify(stored && Buffer.from(stored).subarray(0, 15).toString('latin1')));
       await cdp.poll(() => cdp.evaluate(page, `document.activeElement.id !== 'typing'`), 5000, 'the typing field left');
       // The tab's clock has run on virtual time since the game (minutes to
       // hours ahead) and goes on so after the session ends: a page loaded

@@ -44,7 +44,7 @@ void expect_restored_after(PtyChild& child, std::string_view mark) {
     child.pump_until([&] {
         const std::size_t at = child.output().rfind(mark);
         return at != std::string::npos && child.output().find(kShellScreen, at) != std::string::npos;
-    }, 2000);
+    }, PtyChild::patient_ms(2000));
     const std::size_t from = child.output().rfind(mark);
     ASSERT_NE(from, std::string::npos);
     const std::string after = child.output().substr(from);
@@ -256,7 +256,7 @@ TEST(TerminalSuspend, CtrlZGivesTheTerminalBackAndResumingRedrawsWithTheClockHel
         return vt.alternate_screen() && vt.row_text(0).starts_with("VOOR") && !vt.cursor_visible() &&
                !shell_modes(child.modes());
     };
-    child.pump_until(redrawn);
+    child.pump_until(redrawn, PtyChild::patient_ms(5000));
     VtScreen vt(25, 80);
     vt.feed(child.output().substr(drawn));
     EXPECT_TRUE(vt.alternate_screen());
