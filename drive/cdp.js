@@ -262,19 +262,26 @@ async function press(page, key, { unload = false } = {}) {
 }
 
 // Polls `probe` until it returns a truthy value or `ms` (times the patience
-// factor) pass; returns the last value.
+// factor) pass; returns the last value. A probe that throws counts as "not
+// yet" (a page still loading, or just navigated, has no element to read and
+// no context to evaluate in); a timeout names the last error seen.
 async function poll(probe, ms, what) {
   const deadline = Date.now() + ms * kPatience;
-  let value;
+  let lastError = null;
   for (;;) {
-    value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error('timed out waiting for ' + what);
+    try {
+      const value = await probe();
+      if (value) return value;
+      lastError = null;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) {
+      throw new Error('timed out waiting for ' + what + (lastError ? ' (last: ' + lastError.message + ')' : ''));
+    }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
-
-module.exports = { launch, openPage, evaluate, screenshot, decodePng, press, poll, kPatience };
 
 // Lets the page's clock run `ms` milliseconds of virtual time, as fast as
 // the page can go, and returns when they have passed.
@@ -284,4 +291,5 @@ async function advanceVirtualTime(page, ms) {
   await poll(() => page.events.slice(expired).some((e) => e.method === 'Emulation.virtualTimeBudgetExpired'),
              30000, `the next ${ms / 1000} s of virtual time`);
 }
-module.exports.advanceVirtualTime = advanceVirtualTime;
+
+module.exports = { launch, openPage, evaluate, screenshot, decodePng, press, poll, advanceVirtualTime, kPatience };

@@ -465,10 +465,15 @@ def alsa_recording(name):
 
 
 def wait_until(condition, limit):
+    """Polls `condition` for `limit` seconds. A condition that raises (a file
+    or a process's maps not there yet) counts as not yet met."""
     end = time.monotonic() + limit
     while time.monotonic() < end:
-        if condition():
-            return True
+        try:
+            if condition():
+                return True
+        except OSError:
+            pass
         time.sleep(0.05)
     return False
 
@@ -487,7 +492,7 @@ def sounds():
             def heard():
                 return os.path.exists(recording) and any(open(recording, "rb").read())
 
-            if wait_until(heard, 10):
+            if wait_until(heard, 10 * PATIENCE):
                 ok("sound: a tone in the window reaches the audio device")
             else:
                 fail("sound: a tone in the window reaches the audio device")
@@ -524,7 +529,7 @@ def sounds():
 
     try:
         shown = False
-        end = time.monotonic() + 10
+        end = time.monotonic() + 10 * PATIENCE
         while time.monotonic() < end and not shown:
             read_for(0.1)
             # The title's prompt, the last text it draws before it waits.
@@ -544,7 +549,7 @@ def sounds():
         def heard():
             read_for(0.05)
             return os.path.exists(recording) and any(open(recording, "rb").read())
-        if wait_until(heard, 10):
+        if wait_until(heard, 10 * PATIENCE):
             ok("terminal: the first tone reaches the audio device")
         else:
             fail("terminal: the first tone reaches the audio device")

@@ -71,7 +71,7 @@ async function loading(run) {
     try {
       await tab.send('Page.navigate', { url: `http://127.0.0.1:${port}/` });
       await cdp.poll(() => cdp.evaluate(tab, `(() => { const m = document.getElementById('message');
-        return !m.hidden && m.textContent.startsWith('ZWERPEL kan niet starten'); })()`), 15000, 'the line');
+        return m !== null && !m.hidden && m.textContent.startsWith('ZWERPEL kan niet starten'); })()`), 15000, 'the line');
     } finally {
       await tab.close();
       server.close();
@@ -229,7 +229,7 @@ async function ending(run) {
     const { page } = run;
     await cdp.press(page, '9');
     await cdp.poll(() => cdp.evaluate(page, `(() => { const m = document.getElementById('message');
-      return !m.hidden && m.textContent.startsWith('Einde programma'); })()`), 10000, 'the closing line');
+      return m !== null && !m.hidden && m.textContent.startsWith('Einde programma'); })()`), 10000, 'the closing line');
     // The key reloads the page: the next request goes to the new document
     // once it has loaded (one sent meanwhile may never be answered).
     const before = page.events.length;
