@@ -8,7 +8,7 @@
 #include "frontend/entry.hpp"
 #include "platform/web/scores_lock.hpp"
 #include "platform/web/web.hpp"
-#include "startup/web_scores.hpp"
+#include "startup/web/scores.hpp"
 
 namespace {
 // page.js mounts IndexedDB's copy here before main starts.

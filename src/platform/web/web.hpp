@@ -3,7 +3,7 @@
 // Emscripten and -sASYNCIFY, so the console's blocking waits become promise
 // waits that hand the browser back its event loop. The kept table is read
 // and saved under the lock all tabs share, over a fresh copy from IndexedDB
-// (scores_lock.hpp; src/startup/web_scores.hpp puts it into the file calls);
+// (scores_lock.hpp; src/startup/web/scores.hpp puts it into the file calls);
 // under ASYNCIFY Emscripten's fsync also writes the folder to IndexedDB and
 // returns when it is there, before the table is shown.
 #pragma once

@@ -10,7 +10,7 @@
 
 #include "highscores/highscore_file.hpp"
 #include "platform/web/scores_lock.hpp"
-#include "startup/web_scores.hpp"
+#include "startup/web/scores.hpp"
 
 namespace zwerpel::startup {
 

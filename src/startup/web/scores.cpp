@@ -1,4 +1,4 @@
-#include "startup/web_scores.hpp"
+#include "startup/web/scores.hpp"
 
 #include <cstdio>
 #include <fstream>

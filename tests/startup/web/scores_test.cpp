@@ -1,5 +1,5 @@
 // The page's kept high-score folder: seeded once, then left as the player left it.
-#include "startup/web_scores.hpp"
+#include "startup/web/scores.hpp"
 
 #include <gtest/gtest.h>
 
