@@ -4,7 +4,7 @@
 The program is layered from the bottom up: program, console, game and high
 scores (which do not include each other), front end. Beside them stands the
 platform wing: the pixel renderer sits on the console's types; the shared
-speaker and clock and the SDL loader are the platforms' common parts; the
+clock and speaker and the SDL loader are the platforms' common parts; the
 terminal, the window and the browser each include only the console, the
 renderer, the SDL loader and those shared parts, never one another; the
 headless platform sits on the console. Each module may include only itself
@@ -23,10 +23,12 @@ ALLOWED = {
     "highscores": {"highscores", "console", "program"},
     "frontend": {"frontend", "highscores", "game", "console", "program"},
     "render": {"render", "console", "program"},
-    "platform/speaker": {"platform/speaker", "console", "program"},
-    "platform/sdl": {"platform/sdl", "platform/speaker"},
-    "platform/terminal": {"platform/terminal", "platform/speaker", "console", "program"},
-    "platform/window": {"platform/window", "platform/speaker", "platform/sdl", "render", "console", "program"},
+    "platform/clock": {"platform/clock"},
+    "platform/speaker": {"platform/speaker", "platform/clock", "console", "program"},
+    "platform/sdl": {"platform/sdl"},
+    "platform/terminal": {"platform/terminal", "platform/speaker", "platform/clock", "console", "program"},
+    "platform/window": {"platform/window", "platform/speaker", "platform/clock", "platform/sdl", "render", "console",
+                        "program"},
     "platform/headless": {"platform/headless", "console", "program"},
     # The browser platform: the seam, the renderer and its own parts. Its
     # entry point and the kept scores' start-up live in src/ and src/startup/.

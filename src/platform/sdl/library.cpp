@@ -4,8 +4,6 @@
 
 #include <mutex>
 
-#include "platform/speaker/quiet_stderr.hpp"
-
 namespace zwerpel::sdl {
 
 namespace {
@@ -47,10 +45,7 @@ const Library* library() {
     static Library sdl;
     static bool loaded = false;
     static std::once_flag once;
-    std::call_once(once, [] {
-        speaker::QuietStderr quiet;
-        loaded = load(sdl);
-    });
+    std::call_once(once, [] { loaded = load(sdl); });
     return loaded ? &sdl : nullptr;
 }
 

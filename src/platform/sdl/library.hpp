@@ -39,9 +39,7 @@ struct Library {
 };
 
 // Loads the library the first time (from any thread; later calls wait for the
-// first); nullptr when it or one of the functions is missing. stderr is
-// silenced meanwhile: the sound libraries it loads may print to it, and in
-// a terminal stderr is the game's screen.
+// first); nullptr when it or one of the functions is missing.
 const Library* library();
 
 }  // namespace zwerpel::sdl

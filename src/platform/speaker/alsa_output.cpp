@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/speaker/clock.hpp"
-#include "platform/speaker/quiet_stderr.hpp"
+#include "platform/clock/clock.hpp"
 
 namespace zwerpel::speaker {
 
@@ -46,7 +45,10 @@ struct Library {
     decltype(&snd_pcm_delay) delay = nullptr;
 };
 
-// libasound reports through this handler, not on stderr.
+// libasound says what it finds wrong (no device, no configuration) through
+// this handler, which it calls instead of writing to stderr; in a terminal
+// stderr is the game's screen. The process's stderr itself is left alone, so
+// that what the program has to say there meanwhile is still said.
 void ignore_error(const char*, int, const char*, int, const char*, ...) {}
 
 template <typename Function>
@@ -94,10 +96,7 @@ const Library* library() {
     static Library alsa;
     static bool loaded = false;
     static std::once_flag once;
-    std::call_once(once, [] {
-        QuietStderr quiet;
-        loaded = load(alsa);
-    });
+    std::call_once(once, [] { loaded = load(alsa); });
     return loaded ? &alsa : nullptr;
 }
 
@@ -148,7 +147,6 @@ bool AlsaOutput::open(int wanted_rate, std::size_t period) {
     close(false);
     const Library* a = library();
     if (a == nullptr) return false;
-    QuietStderr quiet;
     snd_pcm_t* pcm = nullptr;
     // A device that another program holds makes a blocking open wait until
     // it is let go, and the end of the program would wait with it: open
@@ -211,7 +209,6 @@ void AlsaOutput::close(bool let_finish) {
     if (pcm_ == nullptr) return;
     const Library& a = *library();
     auto* pcm = static_cast<snd_pcm_t*>(pcm_);
-    QuietStderr quiet;
     snd_pcm_sframes_t queued = 0;
     if (let_finish && a.delay(pcm, &queued) >= 0 && queued > 0) {
         const std::int64_t frames = std::min<std::int64_t>(queued, static_cast<std::int64_t>(buffer_));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/speaker/alsa_output.hpp"
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/speaker/speaker_state.hpp"
 
 namespace zwerpel::speaker {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/blink.hpp"
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/terminal/capabilities.hpp"
 #include "platform/terminal/output.hpp"
 #include "platform/terminal/standstill.hpp"

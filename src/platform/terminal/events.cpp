@@ -7,7 +7,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/speaker/speaker.hpp"
 #include "platform/terminal/display.hpp"
 #include "platform/terminal/key_input.hpp"

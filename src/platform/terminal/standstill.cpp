@@ -1,6 +1,6 @@
 #include "platform/terminal/standstill.hpp"
 
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/speaker/speaker.hpp"
 
 namespace zwerpel::terminal::standstill {

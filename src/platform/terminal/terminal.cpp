@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "console/platform.hpp"
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/speaker/speaker.hpp"
 #include "platform/terminal/bounded_write.hpp"
 #include "platform/terminal/capabilities.hpp"

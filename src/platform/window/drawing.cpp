@@ -1,7 +1,7 @@
 // Drawing the picture on the window's surface: only the changed cells'
 // areas, cut to the window, which may be smaller than the picture.
 #include "console/blink.hpp"
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/window/state.hpp"
 
 namespace zwerpel::window {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/sdl/library.hpp"
-#include "platform/speaker/quiet_stderr.hpp"
 #include "platform/window/scaling.hpp"
 #include "platform/window/state.hpp"
 #include "platform/window/window.hpp"
@@ -69,18 +68,16 @@ bool start(std::string* error) {
     // The window surface, not an OpenGL renderer: without a GPU a renderer
     // costs a fifth of a core, the surface well under 1 %.
     Win.sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Only a display a player sees, in SDL's own order; not the offscreen
-    // driver SDL tries after them when the display named cannot be reached.
-    if (!set("SDL_VIDEODRIVER")) Win.sdl->SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    window::pass_over_stale_wakeups();
-    bool opened = false;
-    {
-        // The drivers SDL tries print their own complaints (a Wayland one
-        // about XDG_RUNTIME_DIR); the one line below says what matters.
-        speaker::QuietStderr quiet;
-        opened = Win.sdl->InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Only a display a player sees, and only one that is named: not the
+    // offscreen driver SDL tries last when the display named cannot be
+    // reached, nor a Wayland one when only DISPLAY is set (its library would
+    // complain on stderr about a session it was never asked for).
+    if (!set("SDL_VIDEODRIVER")) {
+        const char* drivers = !set("WAYLAND_DISPLAY") ? "x11" : !set("DISPLAY") ? "wayland" : "x11,wayland";
+        Win.sdl->SetHint(SDL_HINT_VIDEODRIVER, drivers);
     }
-    if (!opened) {
+    window::pass_over_stale_wakeups();
+    if (Win.sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = set("DISPLAY") ? "DISPLAY" : set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "SDL_VIDEODRIVER";
         reason = std::string("kan geen venster openen: het beeldscherm ") + display + "=" + std::getenv(display) +
                  " is niet te bereiken (SDL: " + Win.sdl->GetError() + ")" + kInstead;

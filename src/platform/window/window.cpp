@@ -7,7 +7,7 @@
 #include "console/blink.hpp"
 #include "console/screen.hpp"
 #include "platform/sdl/library.hpp"
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/speaker/speaker.hpp"
 #include "platform/window/keys.hpp"
 #include "platform/window/state.hpp"

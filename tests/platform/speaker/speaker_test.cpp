@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console/timing.hpp"
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "support/alsa_config.hpp"
 #include "support/audio.hpp"
 #include "support/pty_child.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/blink.hpp"
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/terminal/display.hpp"
 
 namespace zwerpel::terminal {

@@ -1,4 +1,4 @@
-#include "platform/speaker/clock.hpp"
+#include "platform/clock/clock.hpp"
 
 #include <cerrno>
 #include <ctime>
