@@ -176,8 +176,14 @@ bool AlsaOutput::write(const std::int16_t* samples, std::size_t count) {
     std::size_t done = 0;
     for (int failures = 0; done < count;) {
         const snd_pcm_sframes_t n = a.writei(pcm, samples + done, count - done);
-        if (n >= 0) {
+        if (n > 0) {
             done += static_cast<std::size_t>(n);
+            continue;
+        }
+        // A blocking write that takes nothing will not take more when asked
+        // again at once: the device is lost.
+        if (n == 0) {
+            if (++failures == kWriteAttempts) return false;
             continue;
         }
         // An underrun (the program was paused) or a suspended device starts again.

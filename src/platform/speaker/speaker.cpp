@@ -25,6 +25,11 @@ constexpr std::size_t kPeriodSamples = 2048;
 constexpr std::int16_t kAmplitude = 6000;  // a square wave is loud; keep it well below full scale
 // How long the end of the program waits for the last tone to reach the device.
 constexpr std::int64_t kDrainLimitNs = 500'000'000;
+// How long it then waits for the speaker's thread to close the device (a
+// healthy one takes at most a buffer's length). A thread that is still in
+// the sound library after that is left behind: a stalled device never holds
+// the end of the program.
+constexpr std::int64_t kCloseLimitNs = 200'000'000;
 // After a device that worked fails to open again, tones are dropped this
 // long before the next try, so a lost device does not cost an attempt per tone.
 constexpr std::int64_t kRetryNs = 5'000'000'000;
@@ -40,6 +45,7 @@ struct Speaker {
     std::int64_t retry_after = 0;      // monotonic; 0: no wait
     bool finishing = false;            // the program ends: no more idle closing
     bool stopping = false;             // the thread closes the device and ends
+    bool ended = false;                // the thread has closed everything and returns
 
     AlsaOutput output;                 // the speaker's thread's alone
 };
@@ -141,6 +147,8 @@ void run_player() {
     }
     lock.unlock();
     s.output.close(true);
+    lock.lock();
+    s.ended = true;
 }
 
 // The speaker's thread and any that the sound libraries start from it leave
@@ -195,25 +203,41 @@ void set_paused(bool paused) {
     s.wake.notify_one();
 }
 
+// Waits, a little at a time with the lock free, until `done` holds or the
+// monotonic clock reaches `limit`; returns with the lock held.
+template <typename Done>
+void wait_a_while(std::unique_lock<std::mutex>& lock, std::int64_t limit, Done done) {
+    while (!done() && clock::monotonic_ns() < limit) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        lock.lock();
+    }
+}
+
 void shutdown() {
     Speaker& s = the_speaker();
+    bool ended = false;
     {
         std::unique_lock lock(s.mutex);
-        if (!s.started) return;
+        if (!s.started || s.stopping) return;
         // What end_program waited for by the schedule may still be on its
         // way to the device: the device may have opened late, the synth is
-        // up to a buffer behind.
+        // up to a buffer behind. A device that stalls (an open or a write
+        // that does not return) gets no more than that wait.
         s.finishing = true;
-        const std::int64_t limit = clock::monotonic_ns() + kDrainLimitNs;
-        while (!s.unavailable && !s.state.drained() && clock::monotonic_ns() < limit) {
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            lock.lock();
-        }
+        wait_a_while(lock, clock::monotonic_ns() + kDrainLimitNs,
+                     [&] { return s.unavailable || s.ended || s.state.drained(); });
         s.stopping = true;
+        lock.unlock();
+        s.wake.notify_one();
+        lock.lock();
+        wait_a_while(lock, clock::monotonic_ns() + kCloseLimitNs, [&] { return s.ended; });
+        ended = s.ended;
     }
-    s.wake.notify_one();
-    s.player.join();
+    // A thread held in the sound library stays there until the process ends;
+    // it touches nothing that the end of the program takes down.
+    if (ended) s.player.join();
+    else s.player.detach();
 }
 
 }  // namespace zwerpel::speaker

@@ -27,7 +27,8 @@ void play(const Tone& tone, std::int64_t end_monotonic_ns);
 void set_paused(bool paused);
 
 // Lets what is queued finish sounding (at most half a second), then closes
-// the device. Called once, when the program ends.
+// the device; a device that does not answer is left as it is after a fifth
+// of a second more. Called once, when the program ends.
 void shutdown();
 
 }  // namespace zwerpel::speaker
