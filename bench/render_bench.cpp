@@ -23,7 +23,7 @@
 #include "game/turns.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/terminal/capabilities.hpp"
-#include "platform/terminal/renderer.hpp"
+#include "platform/terminal/render/renderer.hpp"
 
 // From ncursesw's term.h, whose macros (rows, columns, ...) would clash with
 // the names above.

@@ -7,8 +7,9 @@ platform wing: the pixel renderer sits on the console's types; the shared
 clock and speaker and the SDL loader are the platforms' common parts; the
 terminal, the window and the browser each include only the console, the
 renderer, the SDL loader and those shared parts, never one another; the
-headless platform sits on the console. Each module may include only itself
-and what it lists.
+headless platform sits on the console; the terminal's renderer sits below
+the rest of the terminal, which reaches it through its one face header. Each
+module may include only itself and what it lists.
 
   tests/layers_check.py SOURCE_DIR
 """
@@ -26,7 +27,10 @@ ALLOWED = {
     "platform/clock": {"platform/clock"},
     "platform/speaker": {"platform/speaker", "platform/clock", "console", "program"},
     "platform/sdl": {"platform/sdl"},
-    "platform/terminal": {"platform/terminal", "platform/speaker", "platform/clock", "console", "program"},
+    "platform/terminal": {"platform/terminal", "platform/terminal/render", "platform/speaker", "platform/clock", "console",
+                          "program"},
+    # The terminal's renderer: cells to bytes, below the rest of the terminal.
+    "platform/terminal/render": {"platform/terminal/render", "console", "program"},
     "platform/window": {"platform/window", "platform/speaker", "platform/clock", "platform/sdl", "render", "console",
                         "program"},
     "platform/headless": {"platform/headless", "console", "program"},
@@ -35,25 +39,50 @@ ALLOWED = {
     "platform/web": {"platform/web", "render", "console"},
 }
 
+# A folder whose one header is its face: from outside the folder, only that
+# header may be included.
+FACES = {
+    "platform/terminal/render": "platform/terminal/render/renderer.hpp",
+}
+
+
 def module_of(path):
-    """The module a path under src/ belongs to, as ALLOWED names it."""
+    """The module a path under src/ belongs to, as ALLOWED names it: the
+    deepest one whose folder holds it."""
     parts = path.split("/")
+    for depth in range(len(parts) - 1, 0, -1):
+        folder = "/".join(parts[:depth])
+        if folder in ALLOWED:
+            return folder
     return "/".join(parts[:2]) if parts[0] == "platform" else parts[0]
+
+
+def wrong_include(module, included):
+    """Why `module` may not include `included`, or None when it may."""
+    target = module_of(included)
+    if target not in ALLOWED[module]:
+        return "%s includes %s" % (module, included)
+    if target != module and target in FACES and included != FACES[target]:
+        return "%s includes %s, not the face of %s (%s)" % (module, included, target, FACES[target])
+    return None
 
 
 def main():
     src = os.path.join(sys.argv[1], "src")
     wrong = []
-    for module in ALLOWED:
-        for folder, _, files in os.walk(os.path.join(src, module)):
-            for name in files:
-                path = os.path.join(folder, name)
-                with open(path, encoding="utf-8") as f:
-                    for number, line in enumerate(f, 1):
-                        m = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
-                        rel = os.path.relpath(path, src)
-                        if m and module_of(m.group(1)) not in ALLOWED[module]:
-                            wrong.append("%s:%d: %s includes %s" % (rel, number, module, m.group(1)))
+    for folder, _, files in os.walk(src):
+        for name in files:
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, src)
+            module = module_of(rel)
+            if module not in ALLOWED or not name.endswith((".cpp", ".hpp")):
+                continue
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
+                    why = m and wrong_include(module, m.group(1))
+                    if why:
+                        wrong.append("%s:%d: %s" % (rel, number, why))
     for line in wrong:
         print(line)
     print("%d includes point upward or sideways" % len(wrong))

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
-#include "platform/terminal/renderer.hpp"
+#include "platform/terminal/render/renderer.hpp"
 #include "support/vt_screen.hpp"
 
 namespace zwerpel::testing::renderer_check {

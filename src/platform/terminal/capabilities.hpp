@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/term_caps.hpp"
+#include "platform/terminal/render/renderer.hpp"
 
 namespace zwerpel::terminal {
 

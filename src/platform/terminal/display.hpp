@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/types.hpp"
-#include "platform/terminal/renderer.hpp"
+#include "platform/terminal/render/renderer.hpp"
 
 namespace zwerpel::terminal::display {
 

@@ -1,7 +1,7 @@
 // The character set the terminal speaks, from the user's locale.
 #pragma once
 
-#include "platform/terminal/glyphs.hpp"
+#include "platform/terminal/render/renderer.hpp"
 
 namespace zwerpel::terminal {
 

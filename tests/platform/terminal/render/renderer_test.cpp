@@ -1,6 +1,6 @@
 // The renderer: what it sends must leave the terminal showing the model, and
 // it must send little more than the changed cells need.
-#include "platform/terminal/renderer.hpp"
+#include "platform/terminal/render/renderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/renderer.hpp"
+#include "platform/terminal/render/renderer.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "platform/terminal/cursor_moves.hpp"
+#include "platform/terminal/render/cursor_moves.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/terminal/renderer.hpp"
+#include "platform/terminal/render/renderer.hpp"
 #include "support/renderer_check.hpp"
 #include "support/vt_screen.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/glyphs.hpp"
+#include "platform/terminal/render/glyphs.hpp"
 
 #include <array>
 #include <string>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/types.hpp"
-#include "platform/terminal/term_caps.hpp"
+#include "platform/terminal/render/term_caps.hpp"
 
 namespace zwerpel::terminal {
 

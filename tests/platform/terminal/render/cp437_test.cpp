@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "platform/terminal/glyphs.hpp"
+#include "platform/terminal/render/glyphs.hpp"
 
 namespace zwerpel::terminal {
 namespace {

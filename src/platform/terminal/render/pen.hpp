@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/types.hpp"
-#include "platform/terminal/term_caps.hpp"
+#include "platform/terminal/render/term_caps.hpp"
 
 namespace zwerpel::terminal {
 

@@ -7,6 +7,9 @@
 // cursor move or by writing the unchanged cells before it again, with the
 // shortest change of attributes. It does no I/O; the platform writes its
 // bytes, and the tests read them.
+//
+// This is the face of render/: the rest of the terminal includes only this
+// header (the layers test holds it to that).
 #pragma once
 
 #include <array>
@@ -16,10 +19,10 @@
 #include <vector>
 
 #include "console/types.hpp"
-#include "platform/terminal/cursor_moves.hpp"
-#include "platform/terminal/glyphs.hpp"
-#include "platform/terminal/pen.hpp"
-#include "platform/terminal/term_caps.hpp"
+#include "platform/terminal/render/cursor_moves.hpp"
+#include "platform/terminal/render/glyphs.hpp"
+#include "platform/terminal/render/pen.hpp"
+#include "platform/terminal/render/term_caps.hpp"
 
 namespace zwerpel::terminal {
 
@@ -85,7 +88,9 @@ private:
     bool looks_same(const Cell& a, const Cell& b) const;
     void find_changed_runs(const ScreenModel& screen, bool blink_on, std::uint32_t changed_rows);
     void find_runs_in_row(int r, const std::array<Cell, kColumns>& wanted, bool blink_on, bool as_given);
-    // In run_order.cpp: the cheapest order of the runs, and its parts.
+    // In run_order.cpp: the cheapest order of the runs, its search, and
+    // the parts it prices.
+    class OrderSearch;
     void cheapest_order(const Runs& runs, const ScreenModel& screen, bool blink_on, RunOrder& order) const;
     int reach_cost(int row, int column, const Pen& pen, const Run& run, int move) const;
     int run_cost(const Run& run, const ScreenModel& screen, bool blink_on, Pen& pen) const;

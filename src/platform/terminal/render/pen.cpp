@@ -1,10 +1,10 @@
-#include "platform/terminal/pen.hpp"
+#include "platform/terminal/render/pen.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "platform/terminal/glyphs.hpp"
+#include "platform/terminal/render/glyphs.hpp"
 
 namespace zwerpel::terminal {
 
