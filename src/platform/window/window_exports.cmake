@@ -28,7 +28,11 @@ get_filename_component(folder ${OUTPUT} DIRECTORY)
 set(list_file ${folder}/window_exports.list)
 list(JOIN symbols ";\n  " body)
 file(WRITE ${list_file}.new "{\n  ${body};\n};\n")
-set(options "-Wl,--dynamic-list=${list_file}\n")
+# The folder's path is written quoted, as the compiler reads a response file
+# (a space or quote in it stays part of the path), and handed on by -Xlinker,
+# which does not split it at a comma as -Wl, would.
+string(REGEX REPLACE "([\\\"])" "\\\\\\1" quoted_list_file "${list_file}")
+set(options "-Xlinker \"--dynamic-list=${quoted_list_file}\"\n")
 foreach(symbol IN LISTS symbols)
   string(APPEND options "-Wl,--require-defined=${symbol}\n")
 endforeach()
