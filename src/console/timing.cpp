@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "console/errors.hpp"
+#include "console/exact_scale.hpp"
 #include "console/platform.hpp"
 #include "console/screen.hpp"
 #include "program/state.hpp"
@@ -16,8 +17,16 @@ namespace zwerpel {
 namespace {
 
 // 18.2065 ticks a second, as an exact ratio: 182065 ticks per 10^13 ns.
-constexpr __int128 kTickNumerator = 182065;
-constexpr __int128 kTickDenominatorNs = 10'000'000'000'000;
+constexpr std::int64_t kTickNumerator = 182065;
+constexpr std::int64_t kTickDenominatorNs = 10'000'000'000'000;
+// A tone unit, 1/32 tick, is 10^13 / (32 * 182065) ns; over 80 (which divides
+// the rounding's half denominator too) the same ratio fits exact_scale.
+constexpr std::int64_t kUnitReduce = 80;
+static_assert(scale_exact_fits(kTickNumerator, 0, kTickDenominatorNs));
+static_assert(scale_exact_fits(kTickDenominatorNs, kTickNumerator - 1, kTickNumerator));
+static_assert((kTickNumerator * 32) % (2 * kUnitReduce) == 0 && kTickDenominatorNs % kUnitReduce == 0);
+static_assert(scale_exact_fits(kTickDenominatorNs / kUnitReduce, kTickNumerator * 16 / kUnitReduce,
+                               kTickNumerator * 32 / kUnitReduce));
 constexpr std::int64_t kDayNs = 86'400'000'000'000;
 
 // Tones that have been scheduled and may not have started yet, oldest first:
@@ -66,17 +75,17 @@ std::uint32_t mix32(std::uint32_t x) {
 }  // namespace
 
 std::int64_t tick_at(std::int64_t ns) {
-    return static_cast<std::int64_t>(ns * kTickNumerator / kTickDenominatorNs);
+    return scale_exact(ns, kTickNumerator, 0, kTickDenominatorNs);
 }
 
 std::int64_t tick_start_ns(std::int64_t tick) {
-    const __int128 scaled = tick * kTickDenominatorNs;
-    return static_cast<std::int64_t>((scaled + kTickNumerator - 1) / kTickNumerator);
+    return scale_exact(tick, kTickDenominatorNs, kTickNumerator - 1, kTickNumerator);
 }
 
 std::int64_t tone_units_ns(std::int64_t units) {
-    const __int128 denominator = kTickNumerator * 32;
-    return static_cast<std::int64_t>((units * kTickDenominatorNs + denominator / 2) / denominator);
+    // (units * 10^13 + half the denominator) / (32 * 182065), rounded to the nearest ns.
+    return scale_exact(units, kTickDenominatorNs / kUnitReduce, kTickNumerator * 16 / kUnitReduce,
+                       kTickNumerator * 32 / kUnitReduce);
 }
 
 bool sound(int frequency, double duration_ticks) {

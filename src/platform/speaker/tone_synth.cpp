@@ -1,5 +1,7 @@
 #include "platform/speaker/tone_synth.hpp"
 
+#include "console/exact_scale.hpp"
+
 namespace zwerpel::speaker {
 
 ToneSynth::ToneSynth(int sample_rate, std::int16_t amplitude) : sample_rate_(sample_rate), amplitude_(amplitude) {}
@@ -20,8 +22,8 @@ bool ToneSynth::start_next() {
         const Pending tone = queue_.front();
         queue_.pop_front();
         run_ns_ += tone.duration_ns;
-        const auto end_sample =
-            static_cast<std::int64_t>((static_cast<__int128>(run_ns_) * sample_rate_ + 500'000'000) / 1'000'000'000);
+        // Any int rate fits: (10^9 - 1) * (2^31 - 1) + 5 * 10^8 < 2^63.
+        const std::int64_t end_sample = scale_exact(run_ns_, sample_rate_, 500'000'000, 1'000'000'000);
         remaining_ = end_sample - run_samples_;
         if (remaining_ <= 0) continue;  // shorter than a sample: nothing to hear
         step_ = tone.pitch_hz / sample_rate_;
