@@ -34,6 +34,9 @@ ALLOWED = {
     "platform/window": {"platform/window", "platform/speaker", "platform/clock", "platform/sdl", "render", "console",
                         "program"},
     "platform/headless": {"platform/headless", "console", "program"},
+    # Demos sit on the console's key path; the player runs the game it
+    # replays, and the verifier replays it on the headless platform.
+    "demo": {"demo", "game", "console", "program", "platform/headless"},
     # The browser platform: the seam, the renderer and its own parts. Its
     # entry point and the kept scores' start-up live in src/ and src/startup/.
     "platform/web": {"platform/web", "render", "console"},

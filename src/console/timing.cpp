@@ -56,6 +56,7 @@ std::int64_t LastToneEnd = 0;
 
 std::uint32_t RandomState = 0x2545F491u;
 std::deque<double> ScriptedRnd;
+TimerTap Tap = nullptr;
 
 void forget_started_tones(std::int64_t now) {
     while (!ToneQueue.empty() && ToneQueue.front().start_ns <= now) ToneQueue.pop_front();
@@ -118,6 +119,11 @@ int tones_waiting() {
     return ToneQueue.size();
 }
 
+void forget_tones() {
+    ToneQueue.clear();
+    LastToneEnd = 0;
+}
+
 void wait_for_tones() {
     present_screen();
     platform::sleep_until(LastToneEnd);
@@ -137,7 +143,12 @@ bool delay(double seconds) {
 
 double timer() {
     const std::int64_t since_midnight = platform::now_ns() % kDayNs;
-    return static_cast<double>(tick_at(since_midnight)) / kTicksPerSecond;
+    std::int64_t tick = tick_at(since_midnight);
+    if (Tap != nullptr) tick = Tap(tick);
+    return static_cast<double>(tick) / kTicksPerSecond;
+}
+
+void tap_timer(TimerTap tap) { Tap = tap;
 }
 
 double rnd() {
@@ -173,6 +184,7 @@ void reset_timing_state() {
     LastToneEnd = 0;
     RandomState = 0x2545F491u;
     ScriptedRnd.clear();
+    Tap = nullptr;
 }
 
 namespace {

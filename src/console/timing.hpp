@@ -29,6 +29,12 @@ bool sound(int frequency, double duration_ticks);
 bool delay(double seconds);
 // Seconds since midnight, in whole ticks: tick count / 18.2065.
 double timer();
+// What timer() reads, as a demo sees it: called with the clock tick that
+// timer() read, it returns the tick timer() counts from. A recorder notes the
+// tick and returns it; a replay returns the one it recorded, so the seeds
+// come out as they did. Null (the default) for none.
+using TimerTap = std::int64_t (*)(std::int64_t tick);
+void tap_timer(TimerTap tap);
 // The next random number of the generator, 0 <= value < 1.
 double rnd();
 // Starts the generator's sequence anew from `seed`; run_program seeds it
@@ -45,6 +51,11 @@ std::int64_t tick_at(std::int64_t ns);
 std::int64_t tick_start_ns(std::int64_t tick);
 // Nanoseconds taken by `units` 1/32 clock ticks.
 std::int64_t tone_units_ns(std::int64_t units);
+
+// Forgets every queued tone without waiting for it: the queue is empty and
+// the next tone starts at once. For a replay, whose tones are timed on a
+// clock of its own.
+void forget_tones();
 
 // Tones whose start still lies in the future.
 int tones_waiting();

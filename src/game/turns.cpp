@@ -15,6 +15,7 @@ std::int16_t Turn = 0;
 namespace {
 
 GameObserver Observer;
+GameTap Tap;
 
 void tell(GameMoment moment, TurnEnd next) {
     if (Observer) Observer(moment, next);
@@ -29,6 +30,18 @@ const ResetHook TurnReset([] {
 
 void observe_game(GameObserver observer) { Observer = std::move(observer); }
 
+void tap_game(GameTap tap) { Tap = tap; }
+GameTap game_tap() { return Tap; }
+
+namespace {
+
+TurnEnd tell_tap(TurnEnd end) {
+    if (Tap.ends != nullptr) Tap.ends(end);
+    return end;
+}
+
+}  // namespace
+
 void begin_game() {
     PlayerScores[1] = 0;
     PlayerScores[2] = 0;
@@ -40,6 +53,7 @@ void begin_game() {
 }
 
 TurnEnd play_game() {
+    if (Tap.begins != nullptr) Tap.begins();
     begin_game();
     TurnEnd next = TurnEnd::NewBoard;
     for (;;) {
@@ -56,10 +70,10 @@ TurnEnd play_game() {
         }
         next = end_turn();
         tell(GameMoment::TurnEnded, next);
-        if (next == TurnEnd::Quit) return next;
+        if (next == TurnEnd::Quit) return tell_tap(next);
         if (next == TurnEnd::GameOver) {
             game_over();
-            return next;
+            return tell_tap(next);
         }
     }
 }

@@ -25,6 +25,17 @@ enum class TurnEnd {
 // in entry 1 of PlayerScores.
 TurnEnd play_game();
 
+// What a demo recorder taps: told when play_game begins (before anything of
+// the game is drawn or a key is taken) and when it returns, with how the game
+// ended. The tap belongs to the program's set-up, as the platform in use
+// does, so it stays through reset_program_state.
+struct GameTap {
+    void (*begins)() = nullptr;
+    void (*ends)(TurnEnd end) = nullptr;
+};
+void tap_game(GameTap tap);
+GameTap game_tap();
+
 // The start of a game, before its first board: scores 0, the game screen,
 // no waiting keys, turn 1.
 void begin_game();

@@ -117,13 +117,17 @@ void script_keys_after_game(const Recording& recording) {
 }  // namespace
 
 SessionResult play_recording(const Recording& recording, std::vector<ScreenModel>* all_screens,
-                             const std::function<void(GameMoment, TurnEnd)>& also) {
+                             const std::function<void(GameMoment, TurnEnd)>& also,
+                             const std::function<void(const ScreenModel&)>& also_present) {
     ScopedWorkDir dir;
     headless::reset(tick_start_ns(recording.start_tick));
     if (recording.table) write_file(kHighScoreFileName, *recording.table);
     SessionResult result;
     FrameRecorder recorder(recording.start_tick, result, all_screens);
-    headless::on_present([&](const ScreenModel& screen) { recorder.on_present(screen); });
+    headless::on_present([&](const ScreenModel& screen) {
+        recorder.on_present(screen);
+        if (also_present) also_present(screen);
+    });
     bool game_ended = false;
     observe_game([&](GameMoment moment, TurnEnd next) {
         if (also) also(moment, next);

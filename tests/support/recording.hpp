@@ -73,9 +73,10 @@ void write_recording(const std::string& path, const Recording& recording);
 // working directory, under a fresh headless machine; the expected part of
 // `recording` is not looked at. `all_screens` (if given) receives the
 // screen of every recorded frame; `also` (if given) watches the game's moments
-// first.
+// first, and `also_present` every present after the recording's own watch.
 SessionResult play_recording(const Recording& recording, std::vector<ScreenModel>* all_screens = nullptr,
-                             const std::function<void(GameMoment, TurnEnd)>& also = {});
+                             const std::function<void(GameMoment, TurnEnd)>& also = {},
+                             const std::function<void(const ScreenModel&)>& also_present = {});
 
 // Empty when `got` is what `expected` holds; else one report naming the
 // first tick that differs, its tones, and the cells that differ at the first

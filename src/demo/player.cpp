@@ -1,0 +1,287 @@
+#include "demo/player.hpp"
+
+#include <algorithm>
+
+#include "console/platform.hpp"
+#include "console/timing.hpp"
+#include "demo/looks.hpp"
+#include "game/turns.hpp"
+#include "program/state.hpp"
+
+namespace zwerpel::demo {
+
+namespace {
+
+// How often a paced replay looks at its controls while it waits for the
+// demo's clock: often enough that a key seems to act at once.
+constexpr std::int64_t kControlNs = 50'000'000;
+// The status line's colours: black on cyan, unlike anything of the game.
+constexpr std::uint8_t kStatusFg = 0;
+constexpr std::uint8_t kStatusBg = 3;
+
+// Thrown through the game from inside a platform call, caught by replay().
+struct Stopped {};
+struct Fault {
+    ReplayResult::End end;
+    std::string why;
+};
+
+struct Player {
+    const platform::Platform* inner = nullptr;
+    platform::Platform table{};
+    const Demo* demo = nullptr;
+    ReplayOptions options;
+    Looks looks;
+    std::size_t next_key = 0;
+    std::size_t next_seed = 0;
+    std::int64_t now = 0;  // the demo's clock, ns
+    // The real moment and the demo's moment of the last change of speed or
+    // pause: the real clock paces the demo's from there.
+    std::int64_t anchor_real = 0;
+    std::int64_t anchor_demo = 0;
+    int speed = 2;
+    bool paused = false;
+    bool step = false;
+    bool finished = false;
+    ScreenModel last;  // the game's last screen, without the status line
+    bool have_last = false;
+    std::string shown_status;
+    std::uint64_t frames = 0;
+};
+
+Player P;
+
+std::int64_t demo_tick() { return tick_at(P.now) - P.demo->start_tick; }
+
+void show_status(bool again) {
+    if (!P.options.shown || !P.have_last) return;
+    if (!P.options.status) {
+        if (again) P.inner->present(P.last);
+        return;
+    }
+    std::string line = status_line(P.speed, P.paused, demo_tick(), P.demo->end_tick, P.finished);
+    if (!again && line == P.shown_status) return;
+    ScreenModel screen = P.last;
+    for (int column = 1; column <= kColumns; ++column)
+        screen.at(kRows, column) = Cell{static_cast<std::uint8_t>(line[static_cast<std::size_t>(column - 1)]),
+                                        kStatusFg, kStatusBg, false};
+    P.inner->present(screen);
+    P.shown_status = std::move(line);
+}
+
+void anchor() {
+    P.anchor_real = P.inner->now_ns();
+    P.anchor_demo = P.now;
+}
+
+std::int64_t real_for(std::int64_t demo_ns) {
+    return P.anchor_real + (demo_ns - P.anchor_demo) * 4 / kSpeedQuarters[P.speed];
+}
+
+std::int64_t demo_for(std::int64_t real_ns) {
+    return P.anchor_demo + (real_ns - P.anchor_real) * kSpeedQuarters[P.speed] / 4;
+}
+
+void control(const KeyString& key) {
+    if (key == " ") {
+        P.paused = !P.paused;
+        P.step = false;
+    } else if ((key == "+" || key == "=") && P.speed < kSpeeds - 1) {
+        ++P.speed;
+    } else if (key == "-" && P.speed > 0) {
+        --P.speed;
+    } else if (key == "." && P.paused) {
+        P.step = true;
+    } else if (is_escape(key)) {
+        throw Stopped{};
+    }
+    anchor();
+}
+
+void take_controls() {
+    KeyString key;
+    while (P.inner->poll_key(key)) control(key);
+    platform::end_if_closed();
+}
+
+// Moves the demo's clock to `target`, at the pace of the real one (or at
+// once, flat out), taking the controls meanwhile.
+void pace_to(std::int64_t target) {
+    if (P.options.max_ticks >= 0 && tick_at(target) - P.demo->start_tick > P.options.max_ticks)
+        throw Fault{ReplayResult::End::TickLimit, "Het spel van de demo duurt langer dan " +
+                                                      std::to_string(P.options.max_ticks) + " tikken."};
+    if (target <= P.now) return;
+    if (!P.options.paced) {
+        P.now = target;
+        return;
+    }
+    for (;;) {
+        if (P.options.controls) take_controls();
+        if (P.paused) {
+            if (P.step) {
+                P.step = false;
+                P.now = std::min(target, tick_start_ns(tick_at(P.now) + 1));
+                show_status(false);
+                if (P.now >= target) {
+                    anchor();
+                    return;
+                }
+                continue;
+            }
+            show_status(false);
+            P.inner->wait_for_input();
+            platform::end_if_closed();
+            continue;
+        }
+        const std::int64_t real_now = P.inner->now_ns();
+        const std::int64_t real_target = real_for(target);
+        if (real_now >= real_target) {
+            P.now = target;
+            return;
+        }
+        P.inner->sleep_until(std::min(real_target, real_now + kControlNs));
+        P.now = std::clamp(demo_for(P.inner->now_ns()), P.now, target);
+        show_status(false);
+    }
+}
+
+bool open_display() { return P.inner->open_display(); }
+void close_display() { P.inner->close_display(); }
+
+void present(const ScreenModel& screen) {
+    ++P.frames;
+    if (!P.options.shown) return;
+    P.last = screen;
+    P.have_last = true;
+    show_status(true);
+}
+
+bool poll_key(KeyString& key) {
+    P.looks.poll();
+    bool got = false;
+    if (P.next_key < P.demo->keys.size()) {
+        const DemoKey& next = P.demo->keys[P.next_key];
+        if (next.look == P.looks.look() && next.waited == P.looks.after_wait()) {
+            key = next.key;
+            ++P.next_key;
+            got = true;
+        } else if (next.look < P.looks.look() || (next.look == P.looks.look() && !next.waited)) {
+            throw Fault{ReplayResult::End::Desync, "De demo past niet bij dit spel: een toets wordt niet genomen."};
+        }
+    }
+    P.looks.polled(got);
+    return got;
+}
+
+void wait_for_input() {
+    P.looks.wait();
+    if (P.next_key >= P.demo->keys.size() || P.demo->keys[P.next_key].look != P.looks.look())
+        throw Fault{ReplayResult::End::RanOut, "De demo houdt op terwijl het spel op een toets wacht."};
+    pace_to(tick_start_ns(P.demo->start_tick + P.demo->keys[P.next_key].tick));
+}
+
+std::int64_t now_ns() { return P.now; }
+void sleep_until(std::int64_t deadline_ns) { pace_to(deadline_ns); }
+
+void play_tone(const Tone& tone) {
+    if (!P.options.sounded) return;
+    if (!P.options.paced) {
+        P.inner->play_tone(tone);
+        return;
+    }
+    // Only at the demo's own pace does a tone sound as it did.
+    if (P.paused || kSpeedQuarters[P.speed] != 4) return;
+    Tone real = tone;
+    real.start_ns = real_for(tone.start_ns);
+    P.inner->play_tone(real);
+}
+
+void exit_program(int status) { P.inner->exit_program(status); }
+bool take_close() { return P.inner->take_close(); }
+
+std::int64_t replay_seed(std::int64_t) {
+    if (P.next_seed >= P.demo->seeds.size())
+        throw Fault{ReplayResult::End::Desync, "De demo past niet bij dit spel: het spel vraagt meer zaden."};
+    return P.demo->seeds[P.next_seed++];
+}
+
+// After the game: the last screen stays, with the line saying so, until a key.
+void hold_last_screen() {
+    P.finished = true;
+    show_status(true);
+    KeyString key;
+    for (;;) {
+        if (P.inner->poll_key(key)) return;
+        platform::end_if_closed();
+        P.inner->wait_for_input();
+        platform::end_if_closed();
+    }
+}
+
+const ResetHook PlayerReset([] { P = Player{}; });
+
+}  // namespace
+
+std::string speed_text(int speed) {
+    static const char* const kTexts[kSpeeds] = {"1/4x", "1/2x", "1x", "2x", "4x", "8x", "16x"};
+    return kTexts[std::clamp(speed, 0, kSpeeds - 1)];
+}
+
+std::string status_line(int speed, bool paused, std::int64_t tick, std::int64_t end_tick, bool finished) {
+    std::string line = " HERHALING ";
+    if (finished)
+        line += " afgelopen ";
+    else if (paused)
+        line += " pauze " + speed_text(speed) + " ";
+    else
+        line += " " + speed_text(speed) + " ";
+    line += " tik " + std::to_string(tick) + "/" + std::to_string(end_tick) + "  ";
+    line += finished ? "  Druk op een toets" : "  Spatie pauze  +/- snelheid  . stap  Esc stop";
+    line.resize(static_cast<std::size_t>(kColumns), ' ');
+    return line;
+}
+
+ReplayResult replay(const Demo& demo, const ReplayOptions& options) {
+    P = Player{};
+    P.inner = &platform::current();
+    P.demo = &demo;
+    P.options = options;
+    P.speed = std::clamp(options.speed, 0, kSpeeds - 1);
+    P.now = tick_start_ns(demo.start_tick);
+    P.table = platform::Platform{P.inner->name, open_display, close_display, present, poll_key, wait_for_input,
+                                 now_ns, sleep_until, play_tone, exit_program,
+                                 P.inner->take_close != nullptr ? take_close : nullptr};
+    platform::use(P.table);
+    // A game replayed is not a game played: nothing records it.
+    const GameTap recorder = game_tap();
+    tap_game(GameTap{});
+    tap_timer(replay_seed);
+    forget_tones();
+    anchor();
+
+    ReplayResult result;
+    try {
+        result.game_over = play_game() == TurnEnd::GameOver;
+        if (P.next_key < demo.keys.size())
+            throw Fault{ReplayResult::End::Desync, "De demo past niet bij dit spel: er zijn toetsen na het einde."};
+        if (P.next_seed < demo.seeds.size())
+            throw Fault{ReplayResult::End::Desync, "De demo past niet bij dit spel: er zijn zaden over."};
+        if (options.hold_at_end && options.shown && options.controls) hold_last_screen();
+    } catch (const Stopped&) {
+        result.end = ReplayResult::End::Stopped;
+    } catch (const Fault& fault) {
+        result.end = fault.end;
+        result.why = fault.why;
+    }
+    result.score = PlayerScores[1];
+    result.ticks = demo_tick();
+    result.frames = P.frames;
+    platform::use(*P.inner);
+    tap_timer(nullptr);
+    tap_game(recorder);
+    forget_tones();
+    P = Player{};
+    return result;
+}
+
+}  // namespace zwerpel::demo
