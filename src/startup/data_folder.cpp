@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "highscores/highscore_file.hpp"
 #include "startup/messages.hpp"
@@ -73,16 +77,55 @@ int make_folder(const fs::path& folder) {
     return fs::is_directory(folder, error) ? 0 : ENOTDIR;
 }
 
+// The name pattern of the files the seeding below writes beside the table
+// when the file system has no unnamed files; a start that was killed
+// meanwhile left one behind.
+constexpr std::string_view kBesidePrefix = ".ZWERPEL.HS.";
+constexpr std::size_t kBesideSuffix = 6;  // mkstemp's letters and digits
+// A file of that name this old (in seconds) is no seeding in progress: a
+// seeding takes milliseconds.
+constexpr time_t kLeftoverAge = 600;
+
+// Writes `bytes` at the start of `fd`; false, with errno set (EIO for a
+// short write), when they did not all go in.
+bool written_whole(int fd, const std::string& bytes) {
+    const ssize_t written = pwrite(fd, bytes.data(), bytes.size(), 0);
+    if (written == static_cast<ssize_t>(bytes.size())) return true;
+    if (written >= 0) errno = EIO;
+    return false;
+}
+
+// Puts `bytes` into `folder` as its table through a file without a name,
+// linked into place once written whole: nothing named is made before that,
+// so a start killed on the way leaves nothing behind. A table another start
+// put there meanwhile is kept. -1 when the file system has no unnamed files
+// (or they cannot be linked here), else the errno of the failure, or 0.
+int seed_unnamed(const fs::path& folder, const std::string& bytes) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);  // less the umask
+    if (fd < 0) return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? -1 : errno;
+    int error = written_whole(fd, bytes) ? 0 : errno;
+    if (error == 0) {
+        const std::string table = (folder / kTable).string();
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, table.c_str(), AT_SYMLINK_FOLLOW) != 0 && errno != EEXIST) {
+            // Without /proc: through the descriptor itself, which needs privileges.
+            if (errno != ENOENT || (linkat(fd, "", AT_FDCWD, table.c_str(), AT_EMPTY_PATH) != 0 && errno != EEXIST))
+                error = -1;
+        }
+    }
+    close(fd);
+    return error;
+}
+
 // Writes `bytes` to a new file beside the table's place and returns its name;
 // empty, with errno set, when that failed.
 std::string write_beside(const fs::path& folder, const std::string& bytes) {
-    std::string temporary = (folder / ".ZWERPEL.HS.XXXXXX").string();
+    std::string temporary = (folder / (std::string(kBesidePrefix) + "XXXXXX")).string();
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return "";
     const mode_t mask = umask(0);
     umask(mask);
-    const bool written = fchmod(fd, 0666 & ~mask) == 0 &&
-                         write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool written = fchmod(fd, 0666 & ~mask) == 0 && written_whole(fd, bytes);
     int error = written ? 0 : errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0) return temporary;
@@ -95,6 +138,7 @@ std::string write_beside(const fs::path& folder, const std::string& bytes) {
 // beside it and then linked into place, so that a table another start put
 // there meanwhile is never replaced. The errno of the failure, or 0.
 int seed(const fs::path& folder, const std::string& bytes) {
+    if (const int unnamed = seed_unnamed(folder, bytes); unnamed >= 0) return unnamed;
     const std::string temporary = write_beside(folder, bytes);
     if (temporary.empty()) return errno;
     const std::string table = (folder / kTable).string();
@@ -105,6 +149,28 @@ int seed(const fs::path& folder, const std::string& bytes) {
     }
     unlink(temporary.c_str());
     return error;
+}
+
+// Whether `name` is one the seeding gives the file it writes beside the table.
+bool seeding_name(std::string_view name) {
+    if (name.size() != kBesidePrefix.size() + kBesideSuffix || name.substr(0, kBesidePrefix.size()) != kBesidePrefix)
+        return false;
+    const std::string_view suffix = name.substr(kBesidePrefix.size());
+    return std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Removes what a seeding killed on its way left in `folder`: regular files
+// of this user by the seeding's name, older than any seeding in progress.
+void remove_leftovers(const fs::path& folder) {
+    std::error_code error;
+    const time_t now = time(nullptr);
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (!seeding_name(entry->path().filename().string())) continue;
+        struct stat info {};
+        if (lstat(entry->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+        if (now - info.st_mtime < kLeftoverAge) continue;
+        unlink(entry->path().c_str());
+    }
 }
 
 }  // namespace
@@ -144,6 +210,7 @@ std::vector<std::string> enter_data_folder(const DataFolderChoice& choice) {
     const fs::path& folder = *choice.user_folder;
     const std::string name = in_quotes(folder.string());
     std::error_code error;
+    remove_leftovers(folder);
     if (!holds_table(folder)) {
         const std::optional<std::string> bytes = shipped_bytes();
         if (!bytes) {

@@ -12,7 +12,10 @@
 //
 // The choice is made in two steps: choose_data_folder before the platform
 // starts touches nothing on disk, and enter_data_folder runs only once the
-// platform has started, so a start that ends in an error leaves no trace.
+// game has been shown, so a start that ends in an error, or before the game
+// could be seen, leaves no trace. A seeding killed on its way leaves no
+// file either; one of an earlier version's, or on a file system without
+// unnamed files, is removed by the next start that enters the folder.
 #pragma once
 
 #include <filesystem>
@@ -42,7 +45,7 @@ struct DataFolderChoice {
 // message when the program cannot go on.
 std::optional<std::string> choose_data_folder(const std::optional<std::string>& named, DataFolderChoice& choice);
 
-// Step 2, once the platform runs: for case 3, seeds the user's data folder
+// Step 2, once the game has been shown: for case 3, seeds the user's data folder
 // as described above and makes it the current folder. Returns the lines to
 // show on stderr when something did not work out (the game goes on in the
 // current folder).

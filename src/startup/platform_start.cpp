@@ -1,5 +1,6 @@
 #include "startup/platform_start.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,28 @@ namespace {
 
 const platform::Platform* Real = nullptr;
 DataFolderChoice Choice;
+bool Entered = false;
 std::vector<std::string> Unsaid;
 
-bool open_display() {
-    if (!Real->open_display()) return false;
+// A wait of the platform returns only once the game's screen has been shown
+// (a terminal too small for it shows a notice instead, and its waits hold
+// until it is large enough), and the program reads its table only after it
+// has waited for the player. A start that ends before, at that notice or by
+// a signal, has made nothing.
+void enter_once() {
+    if (Entered) return;
+    Entered = true;
     Unsaid = enter_data_folder(Choice);
-    return true;
+}
+
+void wait_for_input() {
+    Real->wait_for_input();
+    enter_once();
+}
+
+void sleep_until(std::int64_t deadline_ns) {
+    Real->sleep_until(deadline_ns);
+    enter_once();
 }
 
 void close_display() {
@@ -37,7 +54,8 @@ const platform::Platform& entering_data_folder(const platform::Platform& real, c
     Real = &real;
     Choice = choice;
     wrapped = real;
-    wrapped.open_display = open_display;
+    wrapped.wait_for_input = wait_for_input;
+    wrapped.sleep_until = sleep_until;
     wrapped.close_display = close_display;
     wrapped.exit_program = exit_program;
     return wrapped;
