@@ -6,13 +6,14 @@
 # make deb        build the Debian source and binary packages in build-deb/ (DEB_DIR)
 # make web        build the browser version into build-web/site/ (a static folder)
 # make serve-web  serve build-web/site/ on 127.0.0.1 (PORT=8000; PORT=0: any free port)
+# make format     lay out with clang-format the C++ lines changed since main (BASE=REV: since REV)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 DEB_DIR ?= build-deb
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test bench deps build install uninstall deb web serve-web clean
+.PHONY: play test bench deps build install uninstall deb web serve-web format clean
 
 deps:
 	@./scripts/install-deps.sh build
@@ -72,6 +73,15 @@ web:
 PORT ?= 8000
 serve-web: web
 	@node scripts/serve-web.js build-web/site $(PORT)
+
+# The tree is laid out by hand where clang-format would not (tables in
+# columns, comments aligned), so only the lines a change touches are
+# formatted: those that differ from BASE (the commit where this branch left
+# main), committed or not.
+BASE ?= $(shell git merge-base HEAD main 2>/dev/null || echo HEAD)
+format:
+	@./scripts/install-deps.sh format
+	@git clang-format --force --style=file --extensions cpp,hpp $(BASE) -- src tests bench drive tools
 
 clean:
 	rm -rf build build-test build-bench build-deb build-web

@@ -7,6 +7,7 @@
 #   install-deps.sh web     + the browser build (make web)
 #   install-deps.sh test    + the test tools (the package and browser builds among them)
 #   install-deps.sh bench   + the benchmark tools
+#   install-deps.sh format  + clang-format (make format)
 # As root it runs apt-get; otherwise it prints the command to run as root.
 set -eu
 build="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
@@ -16,6 +17,7 @@ test="$deb lintian devscripts appstream $web chromium libgtest-dev tmux python3 
 # The 32-bit compile check needs the compiler's 32-bit libraries, which
 # amd64 has as g++-multilib.
 [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ] && test="$test g++-multilib"
+format="clang-format"
 bench="libbenchmark-dev python3 python3-pyte xvfb xdotool imagemagick $web chromium moon-buggy"
 
 packages=$build
@@ -26,7 +28,8 @@ for set in "${@:-build}"; do
     web) packages="$packages $web" ;;
     test) packages="$packages $test" ;;
     bench) packages="$packages $bench" ;;
-    *) echo "install-deps.sh: unknown set \"$set\" (build, deb, web, test, bench)" >&2; exit 2 ;;
+    format) packages="$packages $format" ;;
+    *) echo "install-deps.sh: unknown set \"$set\" (build, deb, web, test, bench, format)" >&2; exit 2 ;;
   esac
 done
 
