@@ -7,7 +7,9 @@
 #include <string>
 
 #include "console/platform.hpp"
+#include "demo/recorder.hpp"
 #include "frontend/entry.hpp"
+#include "highscores/kept_games.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "startup/data_folder.hpp"
 #include "startup/messages.hpp"
@@ -60,5 +62,8 @@ int main(int argc, char** argv) {
     const zwerpel::platform::Platform* platform = choose_platform(options.front_end);
     if (platform == nullptr) return 1;
     zwerpel::platform::use(zwerpel::startup::entering_data_folder(*platform, folder));
+    // Every game is recorded, and the table keeps its demo.
+    zwerpel::demo::record_every_game();
+    zwerpel::keep_games_from(zwerpel::demo::last_game_file);
     zwerpel::run_program();
 }

@@ -108,4 +108,11 @@ const std::optional<Demo>& last_game() { return LastGame; }
 
 void forget_last_game() { LastGame.reset(); }
 
+std::vector<std::uint8_t> last_game_file(const std::string& name) {
+    if (!LastGame) return {};
+    Demo demo = *LastGame;
+    demo.name = name;
+    return write_demo(demo);
+}
+
 }  // namespace zwerpel::demo

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "demo/demo_file.hpp"
 
@@ -30,5 +32,8 @@ void record_every_game();
 const std::optional<Demo>& last_game();
 // Forgets it.
 void forget_last_game();
+// The file of the last game's demo with `name` (code page 437) as its name;
+// empty when no game was recorded.
+std::vector<std::uint8_t> last_game_file(const std::string& name);
 
 }  // namespace zwerpel::demo

@@ -11,6 +11,7 @@
 #include "highscores/display.hpp"
 #include "highscores/end_flow.hpp"
 #include "highscores/highscore_file.hpp"
+#include "highscores/kept_games.hpp"
 #include "program/state.hpp"
 
 namespace zwerpel {
@@ -42,7 +43,10 @@ void run_program() {
                     show_file_error();
                 break;
             case 1:
-                if (play_game() == TurnEnd::GameOver) high_score_flow();
+                if (play_game() == TurnEnd::GameOver)
+                    high_score_flow();
+                else
+                    keep_broken_off_game();
                 break;
             default:
                 break;

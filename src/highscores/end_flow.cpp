@@ -9,6 +9,7 @@
 #include "console/screen.hpp"
 #include "highscores/display.hpp"
 #include "highscores/highscore_file.hpp"
+#include "highscores/kept_games.hpp"
 #include "highscores/name_editor.hpp"
 #include "highscores/stars.hpp"
 #include "program/state.hpp"
@@ -113,7 +114,10 @@ void high_score_flow() {
     // back unchanged.
     HighScoreRanks now;
     HighScoreSave save = begin_high_score_save(now);
-    if (save.ready) enter_into_saved_table(now, loaded, named_from_file);
+    if (save.ready) {
+        enter_into_saved_table(now, loaded, named_from_file);
+        keep_games_under_lock(now);
+    }
     finish_high_score_save(save);
     if (LastError != 0) {
         FileErrorCode = LastError;

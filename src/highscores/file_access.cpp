@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "console/errors.hpp"
@@ -26,6 +27,8 @@ HighScoreFileCalls posix_file_calls() {
         [](int fd, off_t length) { return ::ftruncate(fd, length); },
         [](int fd) { return ::close(fd); },
         [](const char* path, struct stat* info) { return ::lstat(path, info); },
+        [](const char* from, const char* to) { return ::rename(from, to); },
+        [](const char* path) { return ::unlink(path); },
     };
 }
 

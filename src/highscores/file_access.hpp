@@ -29,6 +29,8 @@ struct HighScoreFileCalls {
     int (*ftruncate)(int fd, off_t length);
     int (*close)(int fd);
     int (*lstat)(const char* path, struct stat* info);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
 };
 
 // The calls in use; the POSIX ones until a test replaces them, and again after
