@@ -235,23 +235,31 @@ const kKeys = {
   PageDown: { code: 'PageDown', keyCode: 34 },
   End: { code: 'End', keyCode: 35 },
   F5: { code: 'F5', keyCode: 116 },
+  Home: { code: 'Home', keyCode: 36 },
   Shift: { code: 'ShiftLeft', keyCode: 16 },
 };
 
-// Presses and lets go of `key`, each step answered before the next. With
-// `{ unload: true }` for a key that ends the document (the restart after the
-// program's end reloads the page in its keydown handler): the renderer that
-// would answer may be gone first, so no answer is waited for and the caller
-// waits for what the key brings instead.
-async function press(page, key, { unload = false } = {}) {
+// The modifier bits of Input.dispatchKeyEvent.
+const kModifiers = { Alt: 1, Ctrl: 2, Meta: 4, Shift: 8 };
+
+// Presses and lets go of `key`, each step answered before the next;
+// `modifiers` names the keys held with it ('Ctrl', 'Shift' ...), which type
+// no text with a letter but for Shift. With `{ unload: true }` for a key
+// that ends the document (the restart after the program's end reloads the
+// page in its keydown handler): the renderer that would answer may be gone
+// first, so no answer is waited for and the caller waits for what the key
+// brings instead.
+async function press(page, key, { unload = false, modifiers = [] } = {}) {
   let event = kKeys[key];
   if (!event) {
     const upper = key.toUpperCase();
     const code = /[a-z]/i.test(key) ? 'Key' + upper : /[0-9]/.test(key) ? 'Digit' + key : key === ' ' ? 'Space' : '';
     event = { code, keyCode: upper.charCodeAt(0), text: key };
   }
-  const common = { key, code: event.code, windowsVirtualKeyCode: event.keyCode, nativeVirtualKeyCode: event.keyCode };
-  const down = page.send('Input.dispatchKeyEvent', Object.assign({ type: event.text ? 'keyDown' : 'rawKeyDown', text: event.text, unmodifiedText: event.text }, common));
+  const bits = modifiers.reduce((sum, name) => sum | kModifiers[name], 0);
+  const text = bits & ~kModifiers.Shift ? undefined : event.text;
+  const common = { key, code: event.code, windowsVirtualKeyCode: event.keyCode, nativeVirtualKeyCode: event.keyCode, modifiers: bits };
+  const down = page.send('Input.dispatchKeyEvent', Object.assign({ type: text ? 'keyDown' : 'rawKeyDown', text, unmodifiedText: text }, common));
   if (unload) {
     down.catch(() => {});
     page.send('Input.dispatchKeyEvent', Object.assign({ type: 'keyUp' }, common)).catch(() => {});

@@ -9,6 +9,7 @@
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
+const crypto = require('crypto');
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -25,10 +26,27 @@ const kTypes = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// A service worker is checked for a new version on every visit; everything
-// else is fetched anew each time, so a rebuilt site is seen at once.
-function cacheControl(file) {
-  return path.basename(file) === 'sw.js' ? 'no-cache' : 'no-store';
+// Every file may be kept by the browser, but is checked with the server
+// before each use ("no-cache"): a rebuilt site is seen at once, and a file
+// the browser already holds costs a "304 Not Modified" instead of its bytes
+// (the page's service worker takes its copies so, right after the page has
+// loaded them).
+const kCacheControl = 'no-cache';
+
+// A strong validator of a file's bytes.
+function entityTag(bytes) {
+  return '"' + crypto.createHash('sha256').update(bytes).digest('base64url').slice(0, 22) + '"';
+}
+
+// Whether a request's validators (If-None-Match, else If-Modified-Since)
+// say that its copy of the file is the current one.
+function stillFresh(request, tag, modified) {
+  const match = request.headers['if-none-match'];
+  if (match !== undefined) {
+    return match.split(',').some((one) => { const t = one.trim(); return t === '*' || t.replace(/^W\//, '') === tag; });
+  }
+  const since = Date.parse(request.headers['if-modified-since'] || '');
+  return !Number.isNaN(since) && Math.floor(modified / 1000) <= Math.floor(since / 1000);
 }
 
 // The file a request's target names inside `base`, or null when the target
@@ -73,18 +91,30 @@ function handle(base, request, response) {
     answer(response, 400, 'bad request', head);
     return;
   }
-  fs.readFile(file, function (error, bytes) {
-    if (error) {
-      answer(response, 404, 'not found', head);
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream',
-      'Content-Length': bytes.length,
-      'Cache-Control': cacheControl(file),
-      'X-Content-Type-Options': 'nosniff',
+  fs.stat(file, function (statError, info) {
+    fs.readFile(file, function (error, bytes) {
+      if (error || statError) {
+        answer(response, 404, 'not found', head);
+        return;
+      }
+      const tag = entityTag(bytes);
+      const headers = {
+        'Cache-Control': kCacheControl,
+        'ETag': tag,
+        'Last-Modified': new Date(info.mtimeMs).toUTCString(),
+        'X-Content-Type-Options': 'nosniff',
+      };
+      if (stillFresh(request, tag, info.mtimeMs)) {
+        response.writeHead(304, headers);
+        response.end();
+        return;
+      }
+      response.writeHead(200, Object.assign(headers, {
+        'Content-Type': kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream',
+        'Content-Length': bytes.length,
+      }));
+      response.end(head ? undefined : bytes);
     });
-    response.end(head ? undefined : bytes);
   });
 }
 

@@ -143,19 +143,45 @@ async function main() {
         throw new Error('HEAD answered ' + JSON.stringify(head));
       await alive();
     });
-    await check('the site\'s files go out with their types; the service worker is revalidated, the rest never kept', async () => {
+    await check('the site\'s files go out with their types and validators, each to be revalidated before use', async () => {
       const wrong = [];
       for (const [name, type] of Object.entries(kFiles)) {
         const reply = await get(server.port, '/' + name);
-        const cache = name === 'sw.js' ? 'no-cache' : 'no-store';
         if (!reply || reply.status !== 200 || reply.body !== 'file ' + name || reply.headers['content-type'] !== type ||
-            reply.headers['cache-control'] !== cache)
+            reply.headers['cache-control'] !== 'no-cache' || !/^"[^"]+"$/.test(reply.headers.etag || '') ||
+            Number.isNaN(Date.parse(reply.headers['last-modified'] || '')))
           wrong.push(`${name}: ${reply ? reply.status + ' ' + reply.headers['content-type'] + ' ' + reply.headers['cache-control'] : 'no answer'}`);
       }
       const folder = await get(server.port, '/sub/');
       if (!folder || folder.status !== 200 || folder.body !== 'file sub') wrong.push('/sub/ does not give its index.html');
       const query = await get(server.port, '/page.js?v=2');
       if (!query || query.status !== 200 || query.body !== 'file page.js') wrong.push('/page.js?v=2 is not page.js');
+      if (wrong.length) throw new Error(wrong.join('; '));
+    });
+    await check('a copy still current gets 304 without its bytes; a changed file comes whole with a new validator', async () => {
+      const wrong = [];
+      const first = await get(server.port, '/page.js');
+      const ask = (headers) => raw(server.port, `GET /page.js HTTP/1.1\r\nHost: 127.0.0.1\r\n${headers}Connection: close\r\n\r\n`);
+      // Each case: the request's validators and the status they must get.
+      const cases = [
+        [`If-None-Match: ${first.headers.etag}\r\n`, 304],
+        [`If-None-Match: "other", W/${first.headers.etag}\r\n`, 304],
+        ['If-None-Match: "other"\r\n', 200],
+        [`If-Modified-Since: ${first.headers['last-modified']}\r\n`, 304],
+        ['If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT\r\n', 200],
+        // The tag decides where both are sent.
+        [`If-None-Match: "other"\r\nIf-Modified-Since: ${first.headers['last-modified']}\r\n`, 200],
+      ];
+      for (const [headers, status] of cases) {
+        const reply = await ask(headers);
+        if (!reply || reply.status !== status || (status === 304 && reply.body !== ''))
+          wrong.push(`${headers.trim()} -> ${reply ? reply.status + ' ' + JSON.stringify(reply.body) : 'no answer'}`);
+      }
+      fs.writeFileSync(path.join(site, 'page.js'), 'file page.js, rebuilt');
+      const changed = await ask(`If-None-Match: ${first.headers.etag}\r\n`);
+      if (!changed || changed.status !== 200 || changed.body !== 'file page.js, rebuilt' || changed.headers.etag === first.headers.etag)
+        wrong.push('the rebuilt file: ' + JSON.stringify(changed));
+      fs.writeFileSync(path.join(site, 'page.js'), 'file page.js');
       if (wrong.length) throw new Error(wrong.join('; '));
     });
   } finally {

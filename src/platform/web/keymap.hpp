@@ -14,11 +14,15 @@
 namespace zwerpel::web {
 
 // The KeyString of a keydown event with KeyboardEvent.key `key` (UTF-8) and
-// its Shift and Ctrl states. Ctrl with a letter gives the letter's control
-// code, as on the PC (Ctrl+Y clears a name); Ctrl with anything else is the
-// browser's. Returns nothing for keys without a PC counterpart (those are
-// left to the browser), and for characters code page 437 lacks.
-std::optional<KeyString> key_from_event(std::string_view key, bool shift, bool ctrl);
+// its Ctrl state, when the game takes that key; nothing when the
+// key is left to the browser. The game takes only the keys it acts on, and
+// only where it acts on them: characters, Enter, Backspace and Esc on every
+// screen; the name editor's own keys (the cursor left and right, Home, End,
+// Insert, Delete, and Ctrl+Y, which clears the name) only while `editing`.
+// The function keys, Tab and Shift+Tab, the keys that scroll and every other
+// Ctrl key are the browser's (reload, the address bar, focus ...), as are
+// characters code page 437 lacks.
+std::optional<KeyString> key_from_event(std::string_view key, bool ctrl, bool editing);
 
 // The key that a tap on the picture's cell (row, column), 1-based, stands
 // for on `screen`, read from the cells the screen shows:

@@ -4,6 +4,10 @@
 
 namespace zwerpel::web {
 
+// Whether the kept folder is IndexedDB's (false in a browser without it:
+// the folder is then in memory only, and hold_scores must not be called).
+bool scores_kept();
+
 // Waits up to `wait_ms` milliseconds for the lock, shared or exclusive, then
 // reads the kept folder in from IndexedDB over the one in memory, so that
 // what the program opens next is what is stored now. Returns a hold number

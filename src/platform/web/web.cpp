@@ -15,6 +15,7 @@
 
 #include "console/blink.hpp"
 #include "platform/web/keymap.hpp"
+#include "platform/web/screen_text.hpp"
 #include "render/font.hpp"
 #include "render/picture.hpp"
 
@@ -36,6 +37,9 @@ EM_JS(void, js_tone, (double start_ns, double duration_ns, double now_ns, double
 });
 // Tells the page whether the name editor is open (the cursor shows only there).
 EM_JS(void, js_editing, (int open), { ZW.editing(open !== 0); });
+// The screen's lines for assistive technology, and what to announce of a change.
+EM_JS(void, js_screen_text, (const char* lines), { ZW.screenText(UTF8ToString(lines)); });
+EM_JS(void, js_announce, (const char* text), { ZW.announce(UTF8ToString(text)); });
 // Resolves at the next key, or after `ms` milliseconds when ms >= 0.
 EM_ASYNC_JS(void, js_wait, (double ms), { await ZW.wait(ms); });
 // Shows the closing line; a key then starts the program anew. Never resolves.
@@ -49,6 +53,8 @@ struct Page {
     bool have_last = false;
     std::int64_t blink_origin_ns = 0;  // the blink and cursor phases count from here
     std::deque<KeyString> keys;
+    std::string text;  // the screen's lines as the page last had them
+    Announcer announcer;
 };
 
 Page ThePage;
@@ -109,11 +115,22 @@ bool open_display() {
 
 void close_display() {}
 
+// The screen's text beside the picture, for assistive technology.
+void tell(const ScreenModel& screen) {
+    std::string lines = screen_lines(screen);
+    if (lines != ThePage.text) {
+        ThePage.text = std::move(lines);
+        js_screen_text(ThePage.text.c_str());
+    }
+    if (const std::string said = ThePage.announcer.next(screen); !said.empty()) js_announce(said.c_str());
+}
+
 void present(const ScreenModel& screen) {
     if (!ThePage.have_last || screen.cursor_visible != ThePage.last.cursor_visible) js_editing(screen.cursor_visible);
     ThePage.last = screen;
     ThePage.have_last = true;
     draw();
+    tell(screen);
 }
 
 bool poll_key(KeyString& key) {
@@ -167,11 +184,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* zwerpel_key_name() {
 }
 
 // Called by page.js for every keydown outside the browser's own shortcuts.
-// Returns 1 when the key is the game's (the page then keeps the browser from
-// acting on it), 0 when it is left to the browser.
-extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int shift, int ctrl) {
+// Returns 1 when the key is the game's on the screen shown (the page then
+// keeps the browser from acting on it), 0 when it is left to the browser.
+extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int ctrl) {
     using zwerpel::web::ThePage;
-    const auto mapped = zwerpel::web::key_from_event(key, shift != 0, ctrl != 0);
+    // The cursor shows only while the name editor is open.
+    const bool editing = ThePage.have_last && ThePage.last.cursor_visible;
+    const auto mapped = zwerpel::web::key_from_event(key, ctrl != 0, editing);
     if (!mapped) return 0;
     // Every key is kept: how many may wait is the console's rule.
     ThePage.keys.push_back(*mapped);

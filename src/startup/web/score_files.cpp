@@ -3,10 +3,14 @@
 // file is closed again. The save's two steps (read the table as it is now,
 // enter this game's scores, write) then run as they run on a disk that
 // several programs share, and no tab overwrites a score another one saved.
+// The folder is read in, and seeded on a first visit, only at the table's
+// first open (choice 3 or a game's end), so the title never waits for
+// IndexedDB or for another tab's lock.
 #include <fcntl.h>
 
 #include <cerrno>
 #include <map>
+#include <string>
 
 #include "highscores/highscore_file.hpp"
 #include "platform/web/scores_lock.hpp"
@@ -26,27 +30,39 @@ struct Hold {
 };
 
 std::map<int, Hold> HoldOf;  // by file descriptor
+std::string ShippedTable;
+// Whether this tab has looked at the kept folder's first filling yet.
+bool SeedingLookedAt = false;
 
 const HighScoreFileCalls& posix() {
     static const HighScoreFileCalls calls = posix_file_calls();
     return calls;
 }
 
-// Reading needs the shared lock; anything that may write, the exclusive one.
+// Reading needs the shared lock; anything that may write, the exclusive one,
+// and so does the first open of a visit, which may seed the folder (under
+// the lock, so that two tabs of a first visit seed it once and never over a
+// table another tab has saved meanwhile).
 int open_held(const char* path, int flags, mode_t mode) {
-    const int hold = web::hold_scores((flags & O_ACCMODE) != O_RDONLY, kLockWaitMs);
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    const int hold = web::hold_scores(writes || !SeedingLookedAt, kLockWaitMs);
     if (hold == 0) {
         errno = EWOULDBLOCK;
         return -1;
     }
+    bool seeded = false;
+    if (!SeedingLookedAt) {
+        seeded = seed_scores_dir(".", ShippedTable);
+        SeedingLookedAt = true;
+    }
     const int fd = posix().open(path, flags, mode);
     if (fd < 0) {
         const int why = errno;
-        web::release_scores(hold, false);
+        web::release_scores(hold, seeded);
         errno = why;
         return -1;
     }
-    HoldOf[fd] = Hold{hold, false};
+    HoldOf[fd] = Hold{hold, seeded};
     return fd;
 }
 
@@ -83,10 +99,28 @@ int close_held(int fd) {
     return 0;
 }
 
+// Without IndexedDB the folder lives in memory: the shipped table can be
+// read, and an open that could write is refused as a disk fault, so a save
+// says so instead of seeming to keep a score that is gone at the next visit.
+int open_unkept(const char* path, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        errno = EIO;
+        return -1;
+    }
+    return posix().open(path, flags, mode);
+}
+
 }  // namespace
 
-void use_shared_score_files() {
+void use_shared_score_files(const std::string& shipped) {
     HighScoreFileCalls calls = posix();
+    if (!web::scores_kept()) {
+        seed_scores_dir(".", shipped);
+        calls.open = open_unkept;
+        FileCalls = calls;
+        return;
+    }
+    ShippedTable = shipped;
     calls.open = open_held;
     calls.pwrite = pwrite_held;
     calls.ftruncate = ftruncate_held;

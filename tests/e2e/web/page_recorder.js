@@ -1,5 +1,5 @@
-// What web_e2e.js puts into the page: a script that records the page's
-// sound and keys where the test can read them.
+// What the browser tests put into the page: a script that records the
+// page's sound and keys where the test can read them.
 'use strict';
 
 // Put into the page before its own scripts: notes every AudioContext, every
@@ -7,9 +7,16 @@
 // context goes to sleep, and which keys the page kept from the browser.
 const kAudioRecorder = `(() => {
   const record = window.zwerpelAudio = { contexts: 0, tones: [], state: 'none', startedAt: 0, suspendedAt: 0 };
-  // Keys as they leave the page, after the game's own listener.
+  // Keys as they leave the page, after the game's own listener, with what
+  // the page did with them. While zwerpelHoldKeys is set the browser then
+  // does not act on them either (F5 and Ctrl+R would load the page again).
   const keys = window.zwerpelKeys = [];
-  window.addEventListener('keydown', (event) => keys.push(event.key + (event.defaultPrevented ? ' kept' : ' left')));
+  window.zwerpelHoldKeys = false;
+  window.addEventListener('keydown', (event) => {
+    const held = ['Control', 'Shift', 'Alt', 'Meta'].filter((m) => event.getModifierState(m) && m !== event.key);
+    keys.push([...held, event.key].join('+') + (event.defaultPrevented ? ' kept' : ' left'));
+    if (window.zwerpelHoldKeys) event.preventDefault();
+  });
   const Base = window.AudioContext;
   window.AudioContext = class extends Base {
     constructor(...args) {

@@ -213,5 +213,14 @@ const kStoredTable = `new Promise((done) => {
   };
 })`;
 
-module.exports = { kCellW, kCellH, kWidth, kHeight, readPpm, forRun, sameCell, mismatches, countCells, waitForScreen,
+// Page expressions that put a table of six zero scores (which any score
+// enters) into the kept folder, or take the table out of it, as another tab
+// would have kept them: the folder read in from IndexedDB, changed, and
+// written back. Each resolves true when IndexedDB has it.
+const kKeepZeroTable = `new Promise((done) => FS.syncfs(true, () => {
+  FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); }))`;
+const kRemoveTable = `new Promise((done) => FS.syncfs(true, () => {
+  FS.unlink('/scores/ZWERPEL.HS'); FS.syncfs(false, (error) => done(!error)); }))`;
+
+module.exports = { kKeepZeroTable, kRemoveTable, kCellW, kCellH, kWidth, kHeight, readPpm, forRun, sameCell, mismatches, countCells, waitForScreen,
                    canvasShot, waiter, outsideField, gameOverArea, besideName, playToNameEditor, kStoredTable };

@@ -57,8 +57,7 @@ async function main() {
     const a = await openAtMenu(false);
     // A table of six zero scores, kept before the second tab loads, so that
     // both tabs start from it and any score gets in.
-    await cdp.evaluate(a, `new Promise((done) => {
-      FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
+    await cdp.evaluate(a, screens.kKeepZeroTable);
     const b = await openAtMenu(true);
 
     await check('both tabs play a game of their own to the name editor', async () => {

@@ -16,7 +16,7 @@ const os = require('os');
 const path = require('path');
 const cdp = require('../../../drive/cdp.js');
 const { checks } = require('../../../drive/report.js');
-const { kCellW, kCellH, sameCell, forRun, waiter, outsideField, gameOverArea, besideName, playToNameEditor, kStoredTable } = require('./screens.js');
+const { kCellW, kCellH, sameCell, forRun, waiter, outsideField, gameOverArea, besideName, playToNameEditor, kStoredTable, kKeepZeroTable } = require('./screens.js');
 const { picture, saveScreenshot, tapCell, tapKey, layout, checkLayout } = require('./phone.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
@@ -156,8 +156,7 @@ async function main() {
     await check('a whole game by taps reaches the name editor, a name typed in the phone\'s way is kept after a reload', async () => {
       await phone(390, 844);
       // Kept in IndexedDB too, where the save reads the table again.
-      await cdp.evaluate(page, `new Promise((done) => {
-        FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
+      await cdp.evaluate(page, kKeepZeroTable);
       await tapKey(page, '1');
       await waitFor(page, game, 10000, outsideField);
       // As the keyboard test does, a row tapped where a key is pressed there.
@@ -195,7 +194,7 @@ async function main() {
       const ahead = await cdp.evaluate(page, 'Date.now()') - Date.now();
       if (Math.abs(ahead) > 60000) throw new Error(`the reloaded page's clock is ${ahead} ms off`);
       const keptFile = path.join(work, 'kept.hs');
-      fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(page, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`)));
+      fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(page, kStoredTable)));
       const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
       if (Buffer.compare(fs.readFileSync(keptFile).subarray(0, 15), want) !== 0) throw new Error('the table read back differs');
       await tapCell(page, 12, 40);

@@ -7,7 +7,7 @@
 //
 //   node web_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE [SUITE]
 //
-// SUITE is one suite's name (loading, sound, menu, game, scores, ending),
+// SUITE is one suite's name (loading, sound, menu, game, scores, storage, ending),
 // run alone in a browser of its own; without it, all of them in that order.
 'use strict';
 const fs = require('fs');
@@ -15,7 +15,7 @@ const os = require('os');
 const path = require('path');
 const cdp = require('../../../drive/cdp.js');
 const { checks } = require('../../../drive/report.js');
-const { kCellW, kCellH, sameCell, forRun, canvasShot, waiter, outsideField, playToNameEditor, kStoredTable } = require('./screens.js');
+const { kCellW, kCellH, sameCell, forRun, canvasShot, waiter, outsideField, playToNameEditor, kStoredTable, kKeepZeroTable, kRemoveTable } = require('./screens.js');
 const { kAudioRecorder } = require('./page_recorder.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
@@ -30,6 +30,23 @@ const waitFor = waiter(canvasShot, process.env.ZWERPEL_E2E_KEEP || work, compare
 
 // The recorded sound of the page, as page_recorder.js notes it.
 const audioOf = (page) => cdp.evaluate(page, 'JSON.stringify(zwerpelAudio)').then(JSON.parse);
+
+// Presses each of `keys` ([key, modifiers]) with the browser kept from
+// acting on them, and returns what the page did with each ("KEY kept" or
+// "KEY left", comma-separated) once all have been seen.
+async function pressedAndHeld(page, keys) {
+  await cdp.evaluate(page, 'zwerpelKeys.length = 0; zwerpelHoldKeys = true');
+  try {
+    for (const [key, modifiers] of keys) await cdp.press(page, key, { modifiers });
+    let list = '';
+    return await cdp.poll(async () => {
+      list = await cdp.evaluate(page, 'zwerpelKeys.join()');
+      return list.split(',').length === keys.length && list;
+    }, 5000, 'the keys').catch((error) => { throw new Error(`${error.message}; seen: ${list}`); });
+  } finally {
+    await cdp.evaluate(page, 'zwerpelHoldKeys = false');
+  }
+}
 
 // A fresh start of the page, on its menu.
 async function toMenu(run) {
@@ -114,17 +131,33 @@ async function sound(run) {
 async function menu(run) {
   const { want } = run;
   await check('the space bar leads to the menu', () => toMenu(run));
-  await check('the game keeps its keys from the browser and leaves it the others', async () => {
+  await check('the game takes only the keys the menu uses and leaves the browser its own', async () => {
     const { page } = run;
-    const keys = ['ArrowDown', 'PageDown', 'Backspace', 'Tab', 'F5', 'Shift'];
-    await cdp.evaluate(page, 'zwerpelKeys.length = 0');
-    for (const key of keys) await cdp.press(page, key);
-    const seen = await cdp.poll(async () => {
-      const list = await cdp.evaluate(page, 'zwerpelKeys.join()');
-      return list.split(',').length === keys.length && list;
-    }, 5000, 'the keys');
-    const kept = 'ArrowDown kept,PageDown kept,Backspace kept,Tab kept,F5 kept,Shift left';
-    if (seen !== kept) throw new Error(seen);
+    // [key, modifiers, what the page must do with it]
+    // (Ctrl+T and Ctrl+W never reach a page: the browser keeps them.)
+    const keys = [['F5', [], 'left'], ['r', ['Ctrl'], 'left'], ['l', ['Ctrl'], 'left'],
+                  ['f', ['Ctrl'], 'left'], ['p', ['Ctrl'], 'left'], ['s', ['Ctrl'], 'left'],
+                  ['d', ['Ctrl'], 'left'], ['y', ['Ctrl'], 'left'], ['ArrowDown', [], 'left'], ['PageDown', [], 'left'],
+                  ['Shift', [], 'left'], ['Backspace', [], 'kept'], ['x', [], 'kept']];
+    const seen = await pressedAndHeld(page, keys);
+    const wanted = keys.map(([key, modifiers, what]) => [...modifiers.map((m) => (m === 'Ctrl' ? 'Control' : m)), key].join('+') + ' ' + what).join();
+    if (seen !== wanted) throw new Error(seen);
+    await waitFor(page, want.menu, 10000);
+  });
+  await check('Tab moves the focus between the picture and the page\'s button, where Enter presses the button', async () => {
+    const { page } = run;
+    const focused = () => cdp.evaluate(page, 'document.activeElement && document.activeElement.id');
+    await cdp.evaluate(page, `window.zwerpelClicks = 0; document.getElementById('fullscreen').addEventListener('click', () => ++window.zwerpelClicks);
+      document.getElementById('screen').focus(); zwerpelKeys.length = 0; true`);
+    for (const [key, modifiers, id] of [['Tab', [], 'fullscreen'], ['Tab', ['Shift'], 'screen'], ['Tab', [], 'fullscreen']]) {
+      await cdp.press(page, key, { modifiers });
+      await cdp.poll(async () => (await focused()) === id, 5000, `${id} focused after ${[...modifiers, key].join('+')}`);
+    }
+    await cdp.press(page, 'Enter');
+    await cdp.poll(() => cdp.evaluate(page, 'window.zwerpelClicks === 1'), 5000, 'the button pressed');
+    await cdp.evaluate(page, 'document.fullscreenElement ? document.exitFullscreen().then(() => true, () => true) : true');
+    const seen = await cdp.evaluate(page, 'zwerpelKeys.join()');
+    if (seen !== 'Tab left,Shift+Tab left,Tab left,Enter left') throw new Error('the keys went ' + seen);
     await waitFor(page, want.menu, 10000);
   });
   for (const [what, choice, screen] of [['choice 2 shows the instructions, a key goes back', '2', want.instructions],
@@ -174,18 +207,17 @@ async function scores(run) {
     await toMenu(run);
     // A table of six zero scores, so that any score gets in, kept where
     // the save reads the table again.
-    await cdp.evaluate(run.page, `new Promise((done) => {
-      FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); FS.syncfs(false, (error) => done(!error)); })`);
+    await cdp.evaluate(run.page, kKeepZeroTable);
     const kept = await playAndSave(run.page, want);
     // The rest in a new tab on the real clock: the same browser profile,
     // so the same IndexedDB.
     await run.page.close();
     run.page = await run.openTab(true);
     await run.reload();
-    // The table the page read back from IndexedDB, as the renderer shows it.
+    // The table IndexedDB holds for the new tab, as the renderer shows it.
     const keptFile = path.join(work, 'kept.hs');
-    fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(run.page, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`)));
-    if (Buffer.compare(fs.readFileSync(keptFile), Buffer.from(kept)) !== 0) throw new Error('the table read back is not the one saved');
+    fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(run.page, kStoredTable)));
+    if (Buffer.compare(fs.readFileSync(keptFile), Buffer.from(kept)) !== 0) throw new Error('the table kept is not the one saved');
     const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
     await cdp.press(run.page, ' ');
     await waitFor(run.page, want.menu, 10000);
@@ -193,7 +225,7 @@ async function scores(run) {
     await waitFor(run.page, keptScores, 10000);
   });
   await check('a removed table gives the file-error box', async () => {
-    await cdp.evaluate(run.page, `new Promise((done) => { FS.unlink('/scores/ZWERPEL.HS'); FS.syncfs(false, () => done(true)); })`);
+    await cdp.evaluate(run.page, kRemoveTable);
     await toMenu(run);
     await cdp.press(run.page, '3');
     await waitFor(run.page, want.missing, 10000);
@@ -208,14 +240,15 @@ async function playAndSave(page, want) {
   await cdp.press(page, '1');
   await waitFor(page, want.game, 10000, outsideField);
   const rowKeys = '1234567890-';
-  const early = await playToNameEditor(page, {
+  await playToNameEditor(page, {
     grab: canvasShot, waitFor, gameOver: want.gameOver, editor: want.editor,
     rowKey: (n) => cdp.press(page, rowKeys[n % rowKeys.length]), answer: () => cdp.press(page, ' ') });
-  if (early) {
-    // Whatever stands in the name goes: End, then Backspace over all 15.
-    await cdp.press(page, 'End');
-    for (let i = 0; i < 15; ++i) await cdp.press(page, 'Backspace');
-  }
+  // A Q, then Ctrl+Y, which clears the whole name (a row key may stand in
+  // it too): the name saved is WEB only when the editor took Ctrl+Y. Its
+  // other keys are the game's there; F5 and Tab stay the browser's.
+  await cdp.press(page, 'Q');
+  const seen = await pressedAndHeld(page, [['y', ['Ctrl']], ['Home', []], ['End', []], ['F5', []], ['Tab', []]]);
+  if (seen !== 'Control+y kept,Home kept,End kept,F5 left,Tab left') throw new Error('in the editor the keys went ' + seen);
   for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(page, key);
   return cdp.poll(async () => {
     const bytes = await cdp.evaluate(page, kStoredTable);
@@ -240,7 +273,66 @@ async function ending(run) {
   });
 }
 
-const kSuites = { loading, sound, menu, game, scores, ending };
+// A tab of its own whose page has `script` run before its own scripts.
+async function tabWith(run, script) {
+  const tab = await run.openTab(true);
+  await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: script });
+  return tab;
+}
+
+// The screen's lines as the page gives them to assistive technology.
+const screenText = (page) => cdp.evaluate(page, `document.getElementById('screen-text').textContent`);
+
+async function storage(run) {
+  const { want } = run;
+  await check('the title comes, and the menu plays, while IndexedDB and the tabs\' lock never answer', async () => {
+    const tab = await tabWith(run, `(() => {
+      IDBFactory.prototype.open = function () { return {}; };
+      navigator.locks.request = function () { return new Promise(() => {}); };
+    })();`);
+    try {
+      await tab.send('Page.navigate', { url: run.url });
+      await waitFor(tab, want.title, 15000);
+      await cdp.press(tab, ' ');
+      await waitFor(tab, want.menu, 10000);
+    } finally {
+      await tab.close();
+    }
+  });
+  await check('without IndexedDB the game plays, the shipped table shows, a save says "Disk fout" and nothing is kept', async () => {
+    const tab = await tabWith(run, 'delete window.indexedDB;');
+    try {
+      await tab.send('Page.navigate', { url: run.url });
+      await waitFor(tab, want.title, 15000);
+      if (await cdp.evaluate(tab, 'typeof indexedDB !== "undefined"')) throw new Error('the page still has IndexedDB');
+      await cdp.press(tab, ' ');
+      await waitFor(tab, want.menu, 10000);
+      await cdp.press(tab, '3');
+      await waitFor(tab, want.shippedScores, 10000);
+      await cdp.press(tab, ' ');
+      await waitFor(tab, want.menu, 10000);
+      // A table any score enters, in the folder in memory, so that the
+      // game ends in the name editor and its save.
+      await cdp.evaluate(tab, `FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)); true`);
+      await cdp.press(tab, '1');
+      await waitFor(tab, want.game, 10000, outsideField);
+      const rowKeys = '1234567890-';
+      await playToNameEditor(tab, {
+        grab: canvasShot, waitFor, gameOver: want.gameOver, editor: want.editor,
+        rowKey: (n) => cdp.press(tab, rowKeys[n % rowKeys.length]), answer: () => cdp.press(tab, ' ') });
+      for (const key of ['W', 'E', 'B', 'Enter']) await cdp.press(tab, key);
+      await waitFor(tab, want.diskFault, 10000, (r) => r !== 16);
+      await cdp.poll(async () => (await screenText(tab)).includes('Disk fout'), 5000, '"Disk fout" in the box');
+      // Nothing pretends to be kept: the table in memory is as it was.
+      const table = await cdp.evaluate(tab, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`);
+      if (table.some((byte) => byte !== 0)) throw new Error('the table in memory changed: ' + Buffer.from(table).toString('latin1'));
+    } finally {
+      await tab.close();
+    }
+  });
+}
+
+const kSuites = { loading, sound, menu, game, scores, storage, ending };
 
 // A browser whose every request outside 127.0.0.1 is refused and noted in
 // `outside`; tabs that record their sound and keys.
@@ -263,7 +355,7 @@ async function startRun(url) {
     await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: kAudioRecorder });
     return tab;
   };
-  const run = { browser, outside, openTab, page: await openTab(false) };
+  const run = { browser, outside, openTab, url, page: await openTab(false) };
   run.reload = async () => {
     await run.page.send('Page.navigate', { url });
     await waitFor(run.page, run.want.title, 15000);
@@ -275,6 +367,8 @@ async function main(suites) {
   const want = Object.assign(common(shipped), {
     shippedScores: expected('shipped-scores', shipped, 7, 12, ['space@2', '3@5']),
     missing: expected('missing-table', '-', -1, 100000, ['space@2', '3@5']),
+    // The file-error box, but for its line of text (row 16).
+    diskFault: expected('file-error', '-', -1, 100000, ['space@2', '3@5']),
     // Row 6 shows the deflectors of the row key "1", in columns 30 and 43.
     slants: glyphs(['47:14:0', '92:14:0']),
   });

@@ -15,69 +15,85 @@ using testing::key_text;
 
 struct EventCase {
     const char* key;  // KeyboardEvent.key, UTF-8
-    bool shift;
-    std::optional<KeyString> expected;
-    bool ctrl = false;
+    bool ctrl;
+    std::optional<KeyString> outside;  // on any other screen
+    std::optional<KeyString> editing;  // while the name editor is open
 };
 
-TEST(KeyFromEvent, CharactersControlKeysAndScanCodes) {
+const std::optional<KeyString> kBrowsers = std::nullopt;  // left to the browser
+
+TEST(KeyFromEvent, TheGameTakesOnlyTheKeysItUsesWhereItUsesThem) {
     const EventCase cases[] = {
-        {"a", false, "a"},
-        {"Z", true, "Z"},
-        {" ", false, " "},
-        {"9", false, "9"},
-        {"~", true, "~"},
-        {"\u00EB", false, KeyString(1, char(137))},  // ë
-        {"\u00C7", true, KeyString(1, char(128))},   // Ç
-        {"\u00DF", false, KeyString(1, char(225))},  // ß
-        {"\u00BD", false, KeyString(1, char(171))},  // ½
-        {"Enter", false, "\r"},
-        {"Enter", true, "\r"},
-        {"Backspace", false, "\b"},
-        {"Escape", false, "\x1b"},
-        {"Tab", false, "\t"},
-        {"Tab", true, extended_key(scan::ShiftTab)},
-        {"ArrowUp", false, extended_key(scan::Up)},
-        {"ArrowDown", true, extended_key(scan::Down)},
-        {"ArrowLeft", false, extended_key(scan::Left)},
-        {"ArrowRight", false, extended_key(scan::Right)},
-        {"Home", false, extended_key(scan::Home)},
-        {"End", false, extended_key(scan::End)},
-        {"PageUp", false, extended_key(scan::PageUp)},
-        {"PageDown", false, extended_key(scan::PageDown)},
-        {"Insert", false, extended_key(scan::Insert)},
-        {"Delete", false, extended_key(scan::Delete)},
-        {"F1", false, extended_key(scan::F1)},
-        {"F5", false, extended_key(63)},
-        {"F10", false, extended_key(scan::F10)},
-        // Left to the browser: keys a PC keyboard has no code for, and
-        // characters code page 437 cannot show.
-        {"F11", false, std::nullopt},
-        {"F12", false, std::nullopt},
-        {"Shift", true, std::nullopt},
-        {"Control", false, std::nullopt},
-        {"Dead", false, std::nullopt},
-        {"Unidentified", false, std::nullopt},
-        {"\u20AC", false, std::nullopt},  // €
-        {"\u263A", false, std::nullopt},  // ☺, the glyph of code 1, is no key
-        {"\U0001F600", false, std::nullopt},
-        {"", false, std::nullopt},
-        {"ab", false, std::nullopt},
-        // Ctrl with a letter types its control code; with anything else it
-        // is the browser's.
-        {"y", false, "\x19", true},
-        {"Y", true, "\x19", true},
-        {"a", false, "\x01", true},
-        {"1", false, std::nullopt, true},
-        {"ArrowLeft", false, std::nullopt, true},
-        {"Enter", false, std::nullopt, true},
-        {"\xC3", false, std::nullopt},  // a broken UTF-8 sequence
-        {"\xC1\x81", false, std::nullopt},  // an overlong form of "A"
-        {"\xC3\x41", false, std::nullopt},  // a cut sequence and "A": two characters
+        // Characters, Enter, Backspace and Esc: every screen reads them.
+        {"a", false, "a", "a"},
+        {"Z", false, "Z", "Z"},
+        {" ", false, " ", " "},
+        {"9", false, "9", "9"},
+        {"-", false, "-", "-"},
+        {"~", false, "~", "~"},
+        {"\u00EB", false, KeyString(1, char(137)), KeyString(1, char(137))},  // ë
+        {"\u00C7", false, KeyString(1, char(128)), KeyString(1, char(128))},   // Ç
+        {"\u00DF", false, KeyString(1, char(225)), KeyString(1, char(225))},  // ß
+        {"\u00BD", false, KeyString(1, char(171)), KeyString(1, char(171))},  // ½
+        {"Enter", false, "\r", "\r"},
+        {"Enter", false, "\r", "\r"},
+        {"Backspace", false, "\b", "\b"},
+        {"Escape", false, "\x1b", "\x1b"},
+        // The editor's own keys, only while it is open.
+        {"ArrowLeft", false, kBrowsers, extended_key(scan::Left)},
+        {"ArrowRight", false, kBrowsers, extended_key(scan::Right)},
+        {"Home", false, kBrowsers, extended_key(scan::Home)},
+        {"End", false, kBrowsers, extended_key(scan::End)},
+        {"Insert", false, kBrowsers, extended_key(scan::Insert)},
+        {"Delete", false, kBrowsers, extended_key(scan::Delete)},
+        {"y", true, kBrowsers, "\x19"},
+        {"Y", true, kBrowsers, "\x19"},
+        // Keys no screen acts on stay the browser's everywhere: the
+        // function keys (F5 reloads), Tab and Shift+Tab (focus), the keys
+        // that scroll, Ctrl with anything but Y in the editor (Ctrl+R, L,
+        // T, W, F, P, S, D ...).
+        {"F1", false, kBrowsers, kBrowsers},
+        {"F5", false, kBrowsers, kBrowsers},
+        {"F10", false, kBrowsers, kBrowsers},
+        {"F11", false, kBrowsers, kBrowsers},
+        {"Tab", false, kBrowsers, kBrowsers},
+        {"Tab", false, kBrowsers, kBrowsers},
+        {"ArrowUp", false, kBrowsers, kBrowsers},
+        {"ArrowDown", false, kBrowsers, kBrowsers},
+        {"PageUp", false, kBrowsers, kBrowsers},
+        {"PageDown", false, kBrowsers, kBrowsers},
+        {"r", true, kBrowsers, kBrowsers},
+        {"l", true, kBrowsers, kBrowsers},
+        {"t", true, kBrowsers, kBrowsers},
+        {"w", true, kBrowsers, kBrowsers},
+        {"f", true, kBrowsers, kBrowsers},
+        {"p", true, kBrowsers, kBrowsers},
+        {"s", true, kBrowsers, kBrowsers},
+        {"d", true, kBrowsers, kBrowsers},
+        {"1", true, kBrowsers, kBrowsers},
+        {"ArrowLeft", true, kBrowsers, kBrowsers},
+        {"Enter", true, kBrowsers, kBrowsers},
+        // Keys a PC keyboard has no code for, and characters code page 437
+        // cannot show.
+        {"Shift", false, kBrowsers, kBrowsers},
+        {"Control", false, kBrowsers, kBrowsers},
+        {"Dead", false, kBrowsers, kBrowsers},
+        {"Unidentified", false, kBrowsers, kBrowsers},
+        {"\u20AC", false, kBrowsers, kBrowsers},  // €
+        {"\u263A", false, kBrowsers, kBrowsers},  // ☺, the glyph of code 1, is no key
+        {"\U0001F600", false, kBrowsers, kBrowsers},
+        {"", false, kBrowsers, kBrowsers},
+        {"ab", false, kBrowsers, kBrowsers},
+        {"\xC3", false, kBrowsers, kBrowsers},      // a broken UTF-8 sequence
+        {"\xC1\x81", false, kBrowsers, kBrowsers},  // an overlong form of "A"
+        {"\xC3\x41", false, kBrowsers, kBrowsers},  // a cut sequence and "A": two characters
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(key_text(key_from_event(c.key, c.shift, c.ctrl)), key_text(c.expected))
-            << "key \"" << c.key << "\" shift " << c.shift << " ctrl " << c.ctrl;
+    for (const auto& c : cases) {
+        EXPECT_EQ(key_text(key_from_event(c.key, c.ctrl, false)), key_text(c.outside))
+            << "key \"" << c.key << "\" ctrl " << c.ctrl << " outside the editor";
+        EXPECT_EQ(key_text(key_from_event(c.key, c.ctrl, true)), key_text(c.editing))
+            << "key \"" << c.key << "\" ctrl " << c.ctrl << " in the editor";
+    }
 }
 
 }  // namespace

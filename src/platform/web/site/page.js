@@ -23,6 +23,14 @@ var ZW = (function () {
   let keyed = false;    // whether a key has reached the program
 
   const stage = document.getElementById('stage');
+  const screenText = document.getElementById('screen-text');
+  const announcements = document.getElementById('announcements');
+  // The screen's text changes with every step of a game: the element beside
+  // the picture takes it at most this often (and the last one always).
+  const kTextEveryMs = 500;
+  let textWaiting = null, textTimer = null;
+  // Announcements kept in their live region, the newest last.
+  const kAnnouncementsKept = 4;
   const typing = document.getElementById('typing');
 
   // The picture as large as it fits: at the largest whole-number scale where
@@ -73,9 +81,10 @@ var ZW = (function () {
   }
 
   // Hands the program one key by its KeyboardEvent.key name, through the
-  // one key entry; returns whether the program took it. A direct call:
-  // ccall would hand back a promise while the program sleeps.
-  function sendKey(key, shift, ctrl) {
+  // one key entry; returns whether the program took it (it takes only the
+  // keys the screen shown uses). A direct call: ccall would hand back a
+  // promise while the program sleeps.
+  function sendKey(key, ctrl) {
     if (ended) {
       location.reload();
       return false;
@@ -84,7 +93,7 @@ var ZW = (function () {
     if (typeof Module._zwerpel_key !== 'function') return false;  // still loading
     const name = Module._zwerpel_key_name();
     Module.stringToUTF8(key, name, 64);
-    if (Module._zwerpel_key(name, shift ? 1 : 0, ctrl ? 1 : 0) !== 1) return false;
+    if (Module._zwerpel_key(name, ctrl ? 1 : 0) !== 1) return false;
     keyed = true;
     if (wake) wake();
     return true;
@@ -101,6 +110,11 @@ var ZW = (function () {
     return Array.from(event.key).length === 1;
   }
 
+  // Enter and the space bar on a focused button press that button.
+  function pressesButton(event) {
+    return event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ');
+  }
+
   function onKey(event) {
     if (ended) {
       event.preventDefault();
@@ -108,24 +122,24 @@ var ZW = (function () {
       return;
     }
     // The browser's own shortcuts with Alt or Meta (Alt+Left ...) stay the
-    // browser's; with Ctrl only those that are no letter (the program maps
-    // Ctrl+letter to its control code). AltGr types characters.
+    // browser's; with Ctrl the program takes only what the screen uses
+    // (the name editor's Ctrl+Y). AltGr types characters.
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.altKey || event.metaKey) && !altGraph) return;
-    if (typedInField(event)) return;
-    if (sendKey(event.key, event.shiftKey, event.ctrlKey && !altGraph)) event.preventDefault();
+    if (typedInField(event) || pressesButton(event)) return;
+    if (sendKey(event.key, event.ctrlKey && !altGraph)) event.preventDefault();
   }
 
-  // A tap on the picture at page point (x, y): the key its cell offers on
-  // the screen shown, if any (the program reads the cell).
-  function tap(x, y) {
+  // A tap on the picture at page point (x, y), with the picture's place
+  // `box` at the moment of the touch: the key its cell offers on the screen
+  // shown, if any (the program reads the cell).
+  function tap(x, y, box) {
     if (ended) {
       location.reload();
       return false;
     }
     startAudio();
     if (typeof Module._zwerpel_tap !== 'function') return false;
-    const box = canvas.getBoundingClientRect();
     const px = Math.floor((x - box.left) * canvas.width / box.width);
     const py = Math.floor((y - box.top) * canvas.height / box.height);
     if (px < 0 || py < 0 || px >= canvas.width || py >= canvas.height) return false;
@@ -151,8 +165,12 @@ var ZW = (function () {
   // The site's files are kept by a service worker, so the page starts and
   // plays without a network. A new build's worker takes over on the next
   // visit; the page then loads again from the new files, unless a key has
-  // reached the program already (a game is not broken off for it).
-  if ('serviceWorker' in navigator && window.isSecureContext) {
+  // reached the program already (a game is not broken off for it). The
+  // worker is registered once the program's own files have come, so that
+  // its copies are those the page loaded, revalidated, not a second download
+  // that races the first.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     const kept = navigator.serviceWorker.controller !== null;
     navigator.serviceWorker.addEventListener('controllerchange', function () {
       if (kept && !keyed && !ended) location.reload();
@@ -163,6 +181,9 @@ var ZW = (function () {
   }
 
   return {
+    keepOffline: keepOffline,
+    // Set before the program starts: whether the scores folder is IndexedDB's.
+    scoresKept: false,
     sendKey: sendKey,
     tap: tap,
     fit: fit,
@@ -191,6 +212,27 @@ var ZW = (function () {
         drawn = true;
         performance.mark('zwerpel-first-frame');  // read by the benchmarks
       }
+    },
+
+    // The screen's lines, for assistive technology.
+    screenText: function (lines) {
+      textWaiting = lines;
+      if (textTimer !== null) return;
+      screenText.textContent = lines;
+      textWaiting = null;
+      textTimer = setTimeout(function later() {
+        textTimer = null;
+        if (textWaiting !== null) ZW.screenText(textWaiting);
+      }, kTextEveryMs);
+    },
+
+    // A change worth saying, added to the polite live region (an addition
+    // is read even when its words are the same as the last one's).
+    announce: function (text) {
+      const line = document.createElement('p');
+      line.textContent = text;
+      announcements.appendChild(line);
+      while (announcements.childNodes.length > kAnnouncementsKept) announcements.removeChild(announcements.firstChild);
     },
 
     message: function (text) {
@@ -265,19 +307,31 @@ window.addEventListener('error', function () {
   if (!Module.calledRun) ZW.message(kCannotRun);
 });
 
-// The program's module: the high scores live in IndexedDB, mounted and read
-// in before the program starts.
+// Whether this browser has IndexedDB (some private modes and embedded
+// browsers have none, or refuse it to the page).
+function hasIndexedDB() {
+  try {
+    return typeof indexedDB !== 'undefined' && indexedDB !== null;
+  } catch (error) {
+    return false;
+  }
+}
+
+// The program's module: the high scores live in IndexedDB, mounted before
+// the program starts and read in when the table is first opened (the
+// program asks for it under the tabs' lock, scores_lock.cpp), so the title
+// is drawn without waiting for either. Without IndexedDB the folder is one
+// in memory, and the program keeps nothing in it (score_files.cpp).
 var Module = {
   canvas: document.getElementById('screen'),
   preRun: [function () {
     FS.mkdir('/scores');
-    FS.mount(IDBFS, {}, '/scores');
-    addRunDependency('scores');
-    FS.syncfs(true, function (error) {
-      if (error) console.warn('zwerpel: de bewaarde scores zijn niet te lezen; de pagina begint met de meegeleverde', error);
-      removeRunDependency('scores');
-    });
+    ZW.scoresKept = hasIndexedDB();
+    if (ZW.scoresKept) FS.mount(IDBFS, {}, '/scores');
   }],
+  // Every file of the program has come by now: the service worker may take
+  // its copies, from the browser's cache where they are still valid.
+  onRuntimeInitialized: function () { ZW.keepOffline(); },
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
   // The program's files could not be loaded or it stopped on a fault: the
