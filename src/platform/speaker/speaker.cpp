@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -30,6 +31,10 @@ constexpr std::int64_t kDrainLimitNs = 500'000'000;
 // the sound library after that is left behind: a stalled device never holds
 // the end of the program.
 constexpr std::int64_t kCloseLimitNs = 200'000'000;
+// A call into the sound library that has not returned after this long is
+// taken for a stalled device at the end, which then waits no longer for it:
+// a healthy write waits about a period for room, an open well under this.
+constexpr std::int64_t kStalledNs = 250'000'000;
 // After a device that worked fails to open again, tones are dropped this
 // long before the next try, so a lost device does not cost an attempt per tone.
 constexpr std::int64_t kRetryNs = 5'000'000'000;
@@ -48,7 +53,29 @@ struct Speaker {
     bool ended = false;                // the thread has closed everything and returns
 
     AlsaOutput output;                 // the speaker's thread's alone
+    // Monotonic time at which the speaker's thread went into the sound
+    // library (open, write, close); 0 while it is outside.
+    std::atomic<std::int64_t> in_library_since{0};
 };
+
+// Marks the speaker's thread as inside the sound library for its lifetime.
+class InLibrary {
+public:
+    explicit InLibrary(Speaker& s) : s_(s) { s_.in_library_since.store(clock::monotonic_ns()); }
+    ~InLibrary() { s_.in_library_since.store(0); }
+    InLibrary(const InLibrary&) = delete;
+    InLibrary& operator=(const InLibrary&) = delete;
+
+private:
+    Speaker& s_;
+};
+
+// The speaker's thread has been inside one call of the sound library for
+// longer than any healthy device takes.
+bool stalled(const Speaker& s) {
+    const std::int64_t since = s.in_library_since.load();
+    return since != 0 && clock::monotonic_ns() - since > kStalledNs;
+}
 
 // Never destroyed: the thread may still be running when the process leaves
 // by a path other than shutdown().
@@ -60,7 +87,11 @@ Speaker& the_speaker() {
 // Opens the device for the waiting tones and hands them over. Called
 // without the lock.
 void open_device(Speaker& s) {
-    const bool opened = s.output.open(kWantedRate, kPeriodSamples);
+    bool opened = false;
+    {
+        const InLibrary inside(s);
+        opened = s.output.open(kWantedRate, kPeriodSamples);
+    }
     std::lock_guard lock(s.mutex);
     if (!opened) {
         s.state.drop_waiting();
@@ -78,7 +109,10 @@ void open_device(Speaker& s) {
 // without the lock. `lost`: it failed while playing, so it is not tried
 // again at once.
 void close_device(Speaker& s, bool let_finish, bool lost) {
-    s.output.close(let_finish);
+    {
+        const InLibrary inside(s);
+        s.output.close(let_finish);
+    }
     std::lock_guard lock(s.mutex);
     s.state.device_closed();
     if (lost) s.retry_after = clock::monotonic_ns() + kRetryNs;
@@ -90,7 +124,11 @@ void play_period(Speaker& s, std::unique_lock<std::mutex>& lock, std::vector<std
     samples.resize(s.output.period());
     s.state.render(samples.data(), samples.size(), clock::monotonic_ns());
     lock.unlock();
-    const bool written = s.output.write(samples.data(), samples.size());
+    bool written = false;
+    {
+        const InLibrary inside(s);
+        written = s.output.write(samples.data(), samples.size());
+    }
     if (!written) close_device(s, false, true);
     lock.lock();
 }
@@ -146,7 +184,10 @@ void run_player() {
         play_period(s, lock, samples);
     }
     lock.unlock();
-    s.output.close(true);
+    {
+        const InLibrary inside(s);
+        s.output.close(true);
+    }
     lock.lock();
     s.ended = true;
 }
@@ -223,15 +264,16 @@ void shutdown() {
         // What end_program waited for by the schedule may still be on its
         // way to the device: the device may have opened late, the synth is
         // up to a buffer behind. A device that stalls (an open or a write
-        // that does not return) gets no more than that wait.
+        // that does not return) gets no more than that wait, and none once
+        // it is plain that it stalled.
         s.finishing = true;
         wait_a_while(lock, clock::monotonic_ns() + kDrainLimitNs,
-                     [&] { return s.unavailable || s.ended || s.state.drained(); });
+                     [&] { return s.unavailable || s.ended || s.state.drained() || stalled(s); });
         s.stopping = true;
         lock.unlock();
         s.wake.notify_one();
         lock.lock();
-        wait_a_while(lock, clock::monotonic_ns() + kCloseLimitNs, [&] { return s.ended; });
+        wait_a_while(lock, clock::monotonic_ns() + kCloseLimitNs, [&] { return s.ended || stalled(s); });
         ended = s.ended;
     }
     // A thread held in the sound library stays there until the process ends;

@@ -27,8 +27,10 @@ void play(const Tone& tone, std::int64_t end_monotonic_ns);
 void set_paused(bool paused);
 
 // Lets what is queued finish sounding (at most half a second), then closes
-// the device; a device that does not answer is left as it is after a fifth
-// of a second more. Called once, when the program ends.
+// the device (at most a fifth of a second more). A device that does not
+// answer is left as it is: after those waits, or at once when one call into
+// the sound library has lasted a quarter of a second. Called once, when the
+// program ends.
 void shutdown();
 
 }  // namespace zwerpel::speaker
