@@ -15,6 +15,7 @@
 #include "startup/messages.hpp"
 #include "startup/options.hpp"
 #include "startup/platform_start.hpp"
+#include "startup/player_message.hpp"
 #include "startup/window_module.hpp"
 
 namespace {
@@ -30,8 +31,9 @@ bool on_desktop() {
 // The platform this start runs on. --window (-w) and --terminal choose;
 // otherwise a program started with no terminal on a graphical desktop (a
 // launcher) opens its window, and one started in a terminal plays there.
-// The window comes from its module, loaded only then. Nothing, after a
-// one-line message, when the window cannot open.
+// The window comes from its module, loaded only then (the window itself
+// opens with the display). Nothing, after a one-line message, when the
+// module cannot be loaded.
 const zwerpel::platform::Platform* choose_platform(FrontEnd front_end) {
     const bool in_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     const bool window = front_end == FrontEnd::Window ||
@@ -39,11 +41,11 @@ const zwerpel::platform::Platform* choose_platform(FrontEnd front_end) {
     if (!window) return &zwerpel::terminal::terminal_platform();
     std::string error;
     const zwerpel::window::Module* module = zwerpel::startup::load_window_module(&error);
-    if (module == nullptr || !module->start(&error)) {
-        zwerpel::startup::say(zwerpel::printable(error));
+    if (module == nullptr) {
+        zwerpel::startup::tell_player(error);
         return nullptr;
     }
-    return &module->platform();
+    return module->platform;
 }
 
 }  // namespace

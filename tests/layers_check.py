@@ -4,9 +4,10 @@
 The program is layered from the bottom up: program, console, game and high
 scores (which do not include each other), front end. Beside them stands the
 platform wing: the pixel renderer sits on the console's types; the shared
-clock and speaker and the SDL loader are the platforms' common parts; the
-terminal, the window and the browser each include only the console, the
-renderer, the SDL loader and those shared parts, never one another; the
+clock and speaker are the terminal's common parts with the window, which
+reaches them through the table its module is handed; the terminal, the
+window and the browser each include only the console, the renderer and
+those shared parts, never one another; the
 headless platform sits on the console; the terminal's renderer sits below
 the rest of the terminal, which reaches it through its one face header. Each
 module may include only itself and what it lists.
@@ -26,13 +27,13 @@ ALLOWED = {
     "render": {"render", "console", "program"},
     "platform/clock": {"platform/clock"},
     "platform/speaker": {"platform/speaker", "platform/clock", "console", "program"},
-    "platform/sdl": {"platform/sdl"},
     "platform/terminal": {"platform/terminal", "platform/terminal/render", "platform/speaker", "platform/clock", "console",
                           "program"},
     # The terminal's renderer: cells to bytes, below the rest of the terminal.
     "platform/terminal/render": {"platform/terminal/render", "console", "program"},
-    "platform/window": {"platform/window", "platform/speaker", "platform/clock", "platform/sdl", "render", "console",
-                        "program"},
+    # The window's module reaches the clock and the speaker only through the
+    # table it is handed (platform/window/module.hpp).
+    "platform/window": {"platform/window", "render", "console", "program"},
     "platform/headless": {"platform/headless", "console", "program"},
     # Demos sit on the console's key path; the player runs the game it
     # replays, and the verifier replays it on the headless platform.

@@ -105,9 +105,9 @@ fi
 # storage), so none becomes a checked call and hardening-check cannot tell;
 # the build log shows instead that every one of its sources was compiled
 # with _FORTIFY_SOURCE.
-unfortified=$(grep -E -- ' -c [^ ]*/src/(platform/window|platform/sdl|render)/[^ ]*\.cpp$' "$WORK/pkg/build.log" \
+unfortified=$(grep -E -- ' -c [^ ]*/src/(platform/window|render)/[^ ]*\.cpp$' "$WORK/pkg/build.log" \
     | grep -v -- '-D_FORTIFY_SOURCE=2' | sed 's/.* -c //')
-compiled=$(grep -cE -- ' -c [^ ]*/src/(platform/window|platform/sdl|render)/[^ ]*\.cpp$' "$WORK/pkg/build.log")
+compiled=$(grep -cE -- ' -c [^ ]*/src/(platform/window|render)/[^ ]*\.cpp$' "$WORK/pkg/build.log")
 if why=$(hardening-check --nocfprotection --nofortify "$module" 2>&1) && [ "$compiled" -ge 10 ] && [ -z "$unfortified" ]; then
     pass "hardening-check zwerpel-window.so: stack protector, RELRO, BIND_NOW; its $compiled sources compiled with fortify"
 else

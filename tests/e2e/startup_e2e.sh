@@ -119,24 +119,46 @@ for case in "no terminal|--terminal" "no display for the window|--window"; do
 done
 
 # The window's module, found relative to an installed copy's binary: when it
-# is missing, damaged or another library, one Dutch line says so and how to
-# play instead, status 1, nothing made; the right one loads (and then finds
-# no display).
+# is missing, damaged, cut short, no file, of another build or another
+# library, one Dutch line says so and how to play instead, status 1, nothing
+# made, nothing of it run; the right one loads (and then finds no display).
 copy="$WORK/installed/games/zwerpel"
 module="$WORK/installed/games/$MODULE_FROM_BINDIR"
+built="$(dirname "$BIN")/zwerpel-window.so"
 mkdir -p "$(dirname "$copy")" "$(dirname "$module")"
 cp "$BIN" "$copy"
 printf 'geen ELF\n' >"$WORK/damaged.so"
+# Cut inside what is mapped (the debugging sections behind it are not): a
+# dlopen of it dies by SIGBUS.
+loaded_end=0
+while read -r offset size; do
+    (( offset + size > loaded_end )) && loaded_end=$(( offset + size ))
+done < <(readelf -lW "$built" | awk '$1 == "LOAD" {print $2, $5}')
+head -c $(( loaded_end * 2 / 3 )) "$built" >"$WORK/short.so"
+# The same module with another version in its build stamp.
+python3 -c 'import sys; v = sys.argv[3].encode(); o = (b"8" if v[:1] == b"9" else b"9") + v[1:]
+open(sys.argv[2], "wb").write(open(sys.argv[1], "rb").read().replace(b"zwerpel-window " + v + b" ", b"zwerpel-window " + o + b" "))' \
+    "$built" "$WORK/other-build.so" "$VERSION"
+libz=$(find /lib /usr/lib -name 'libz.so.1' -print -quit 2>/dev/null)
 for case in "missing||kan het venster niet laden: .*zwerpel-window.so ontbreekt.*--terminal" \
     "damaged|$WORK/damaged.so|kan het venster niet laden: .*zwerpel-window.so.*--terminal" \
-    "another library|$(ldconfig -p | sed -n 's/^\s*libz.so.1 (libc6,x86-64) => //p' | head -1)|kan het venster niet laden: .*zwerpel-window.so is niet de venstermodule van zwerpel (zwerpel_window_module ontbreekt).*--terminal" \
-    "the module|$(dirname "$BIN")/zwerpel-window.so|kan geen venster openen: er is geen beeldscherm"; do
+    "cut short|$WORK/short.so|kan het venster niet laden: .*zwerpel-window.so is beschadigd of onvolledig.*--terminal" \
+    "a FIFO|fifo|kan het venster niet laden: .*zwerpel-window.so is geen gewoon bestand.*--terminal" \
+    "a folder|folder|kan het venster niet laden: .*zwerpel-window.so is geen gewoon bestand.*--terminal" \
+    "another build|$WORK/other-build.so|kan het venster niet laden: .*zwerpel-window.so hoort bij een andere bouw van zwerpel (\"zwerpel-window [89].*--terminal" \
+    "another library|$libz|kan het venster niet laden: .*zwerpel-window.so is niet de venstermodule van zwerpel (zwerpel_window_module ontbreekt).*--terminal" \
+    "the module|$built|kan geen venster openen: er is geen beeldscherm"; do
     IFS='|' read -r name source expected <<<"$case"
-    rm -f "$module"
-    [ -n "$source" ] && cp "$source" "$module"
+    rm -rf "$module"
+    case $source in
+        fifo) mkfifo "$module" ;;
+        folder) mkdir "$module" ;;
+        ?*) cp "$source" "$module" ;;
+    esac
     mkdir -p "$WORK/home-module"
+    # Bounded: a start that blocks on what it loads is a failure, not a hang.
     env -i PATH="$PATH" HOME="$WORK/home-module" ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
-        "$copy" --window </dev/null >"$WORK/out" 2>"$WORK/err"
+        timeout -k 5 $((30 * ${E2E_PATIENCE:-4})) "$copy" --window </dev/null >"$WORK/out" 2>"$WORK/err"
     status=$?
     if [ "$status" = 1 ] && [ "$(wc -l <"$WORK/err")" = 1 ] && grep -q "^zwerpel: $expected" "$WORK/err" \
         && [ ! -s "$WORK/out" ] && [ -z "$(ls -A "$WORK/home-module")" ]; then

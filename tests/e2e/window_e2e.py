@@ -249,20 +249,37 @@ def offscreen():
         else:
             fail("offscreen: the title is drawn exactly")
             return
-        # SDL turns SIGTERM into a request to quit, which ends the program as closing does.
+        # SDL turns SIGTERM into a request to quit, which ends the program as
+        # closing does, but by the signal (a shell shows status 143).
         game.send_signal(signal.SIGTERM)
         try:
             status = game.wait(timeout=10)
         except subprocess.TimeoutExpired:
             status = None
-        if status == 0:
-            ok("offscreen: SIGTERM ends the program with status 0")
+        if status == -signal.SIGTERM:
+            ok("offscreen: SIGTERM ends the program by SIGTERM")
         else:
-            fail("offscreen: SIGTERM ends the program with status 0", "status %s" % status)
+            fail("offscreen: SIGTERM ends the program by SIGTERM", "status %s" % status)
     finally:
         if game.poll() is None:
             game.kill()
             game.wait()
+
+
+def signals():
+    print("window: Ctrl+C and SIGTERM")
+    # Ended by the signal, as the terminal is: a shell shows 130 and 143.
+    for sig, shell_status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+        name = "%s ends the program by the signal (%d in a shell)" % (sig.name, shell_status)
+        session = new_session(scores_folder("signal-%d" % sig))
+        try:
+            if not started(session, name) or not session.wait_for(name + ": the title shows", title_shown, 10):
+                continue
+            session.game.send_signal(sig)
+            status = session.wait_exit()
+            report(status == -sig, name, "status %s" % status)
+        finally:
+            session.stop()
 
 
 def low_table():
@@ -397,18 +414,42 @@ def choosing():
             # A name from outside is repeated with its control bytes escaped.
             ("a display named with control bytes", {"DISPLAY": unreachable + "\x1b]0;PWNED\x07\x1b[2J"},
              ["DISPLAY=" + unreachable + "\\e]0;PWNED\\a\\e[2J", "niet te bereiken"]),
-            ("no font", {"DISPLAY": session.display, "ZWERPEL_FONT": font},
-             ["kan het lettertype " + font + " niet lezen", "console-data", "ZWERPEL_FONT"]),
         ]
         for what, settings, words in cases:
             refused(what, settings, words)
+        # Started as from a launcher (stderr is no terminal) on a display: the
+        # player also sees why in a message box, and the program waits for it.
+        refused("no font", {"DISPLAY": session.display, "ZWERPEL_FONT": font},
+                ["kan het lettertype " + font + " niet lezen", "console-data", "ZWERPEL_FONT"], box=session.display)
+        # An installed copy without its module, which brings SDL.
+        copy = os.path.join(WORK, "installed", "games", "zwerpel")
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy(ZWERPEL, copy)
+        refused("no module, from a launcher", {"DISPLAY": session.display},
+                ["kan het venster niet laden", "zwerpel-window.so ontbreekt"], box=session.display, program=copy)
     finally:
         session.stop()
 
 
-def refused(what, settings, words):
+def message_box(display):
+    """The id of the program's message box on `display`, or None."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=dict(os.environ, DISPLAY=display),
+                          capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        if '"ZWERPEL"' in line:
+            window = line.split()[0]
+            kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=dict(os.environ, DISPLAY=display),
+                                  capture_output=True, text=True).stdout
+            if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
+                return window
+    return None
+
+
+def refused(what, settings, words, box=None, program=ZWERPEL):
     """Starts zwerpel --window where it cannot open, with a HOME and data
-    folder of its own (never the tester's), and checks how it ends."""
+    folder of its own (never the tester's), and checks how it ends. With
+    `box` (a display), a message box must show there while the program
+    waits; it is closed with Enter, as a player would."""
     name = "%s: one Dutch line saying what to do, status 1" % what
     home = tempfile.mkdtemp(prefix="home.", dir=WORK)
     env = dict(sanitizer_env(), HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), LANG="C.UTF-8")
@@ -416,16 +457,37 @@ def refused(what, settings, words):
         env.pop(variable, None)
     env.update(settings)
     limit = 20 * PATIENCE
+    # In a process group of its own: SDL shows the box from a child process,
+    # which a failed check ends with the program.
+    game = subprocess.Popen([program, "--window"], env=env, cwd=home, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
     try:
-        done = subprocess.run([ZWERPEL, "--window"], env=env, cwd=home, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=limit)
-    except subprocess.TimeoutExpired as running:
-        fail(name, "still running after %ds, a game nobody sees; stderr %r" % (limit, running.stderr))
+        if box is not None:
+            shown = wait_until(lambda: message_box(box) or game.poll() is not None, limit)
+            window = message_box(box)
+            waiting = game.poll() is None
+            if window is not None:
+                subprocess.run(["import", "-window", "root", os.path.join(WORK, "box.png")],
+                               env=dict(os.environ, DISPLAY=box), capture_output=True)
+                subprocess.run(["xdotool", "key", "--window", window, "Return"], env=dict(os.environ, DISPLAY=box),
+                               capture_output=True)
+            report(shown and window is not None and waiting, "%s: a message box says it on the desktop" % what,
+                   "no box; the program %s" % ("waits" if game.poll() is None else "ended with %s" % game.returncode))
+        out, err = game.communicate(timeout=limit)
+    except subprocess.TimeoutExpired:
+        os.killpg(game.pid, signal.SIGKILL)
+        out, err = game.communicate()
+        fail(name, "still running after %ds, a game nobody sees; stderr %r" % (limit, err))
         return
-    lines = done.stderr.splitlines()
+    finally:
+        try:
+            os.killpg(game.pid, signal.SIGKILL)  # whatever it left behind
+        except ProcessLookupError:
+            pass
+    lines = err.splitlines()
     plain = all(ord(c) >= 32 and ord(c) != 127 for c in "".join(lines))
-    report(done.returncode == 1 and len(lines) == 1 and lines[0].startswith("zwerpel: ") and plain
-           and all(w in lines[0] for w in words), name, "status %d, stderr %r" % (done.returncode, done.stderr))
+    report(game.returncode == 1 and len(lines) == 1 and lines[0].startswith("zwerpel: ") and plain
+           and all(w in lines[0] for w in words), name, "status %d, stderr %r" % (game.returncode, err))
 
 
 def stale_wakeups():
@@ -571,7 +633,7 @@ def main():
         if shutil.which(tool) is None:
             print("window e2e: %s is needed" % tool, file=sys.stderr)
             return 1
-    suites = {"quick": [quick, small_window, full_screen, offscreen, choosing, sounds, stale_wakeups],
+    suites = {"quick": [quick, small_window, full_screen, offscreen, signals, choosing, sounds, stale_wakeups],
               "game": [whole_game]}
     # One suite alone by its function's name: window_e2e.py ... small_window
     chosen = suites.get(SUITE) or [f for f in sum(suites.values(), []) if f.__name__ == SUITE]

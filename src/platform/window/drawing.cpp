@@ -1,7 +1,6 @@
 // Drawing the picture on the window's surface: only the changed cells'
 // areas, cut to the window, which may be smaller than the picture.
 #include "console/blink.hpp"
-#include "platform/clock/clock.hpp"
 #include "platform/window/state.hpp"
 
 namespace zwerpel::window {
@@ -37,7 +36,7 @@ void draw() {
     const bool fresh = Win.surface == nullptr;
     SDL_Surface* s = surface();
     if (s == nullptr) return;
-    const std::int64_t now = clock::monotonic_ns();
+    const std::int64_t now = program().monotonic_ns();
     const std::vector<render::Rect> changed =
         Win.picture->update(Win.model, blink::text_on_at(now), blink::cursor_on_at(now));
     if (fresh) {

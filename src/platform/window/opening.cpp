@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/library.hpp"
 #include "platform/window/scaling.hpp"
 #include "platform/window/state.hpp"
-#include "platform/window/window.hpp"
 #include "platform/window/x_errors.hpp"
 #include "render/font.hpp"
 #include "render/icon.hpp"
@@ -46,7 +44,7 @@ constexpr const char* kInstead = "; of speel in een terminal met --terminal";
 }  // namespace
 
 
-bool start(std::string* error) {
+bool open_window(std::string* error) {
     // Without a display SDL would fall back to its offscreen driver and run a
     // game nobody sees; that driver is there only when asked for by name.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
@@ -80,7 +78,7 @@ bool start(std::string* error) {
     if (Win.sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = set("DISPLAY") ? "DISPLAY" : set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "SDL_VIDEODRIVER";
         reason = std::string("kan geen venster openen: het beeldscherm ") + display + "=" + std::getenv(display) +
-                 " is niet te bereiken (SDL: " + Win.sdl->GetError() + ")" + kInstead;
+                 " is niet te bereiken (SDL: \"" + Win.sdl->GetError() + "\")" + kInstead;
         Win.sdl->Quit();
         return fail(error, reason);
     }
@@ -90,7 +88,7 @@ bool start(std::string* error) {
     Win.window = Win.sdl->CreateWindow("ZWERPEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        render::kWidth * scale, render::kHeight * scale, SDL_WINDOW_RESIZABLE);
     if (Win.window == nullptr) {
-        reason = std::string("kan geen venster openen (SDL: ") + Win.sdl->GetError() + ")" + kInstead;
+        reason = std::string("kan geen venster openen (SDL: \"") + Win.sdl->GetError() + "\")" + kInstead;
         Win.sdl->Quit();
         return fail(error, reason);
     }

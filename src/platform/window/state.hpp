@@ -6,17 +6,19 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "console/types.hpp"
-#include "platform/sdl/library.hpp"
+#include "platform/window/module.hpp"
 #include "platform/window/scaling.hpp"
+#include "platform/window/sdl.hpp"
 #include "render/font.hpp"
 #include "render/picture.hpp"
 
 namespace zwerpel::window {
 
 struct WindowState {
-    const sdl::Library* sdl = nullptr;
+    const sdl::Functions* sdl = nullptr;
     std::optional<render::Font> font;
     std::unique_ptr<render::Picture> picture;
     SDL_Window* window = nullptr;
@@ -33,6 +35,14 @@ struct WindowState {
 
 // The one window (window.cpp).
 extern WindowState Win;
+
+// What the program lent the module when it was loaded (module.cpp).
+const Program& program();
+
+// Reads the font, loads SDL and opens the window (opening.cpp). Returns false
+// with a one-line reason in *error when any of it fails; nothing is left
+// open then.
+bool open_window(std::string* error);
 
 // Brings the window up to date with Win.model and the blink phases: only the
 // changed cells are drawn, and only their areas (cut to the window) sent,

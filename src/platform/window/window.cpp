@@ -1,14 +1,12 @@
 #include "platform/window/window.hpp"
 
-
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "console/blink.hpp"
 #include "console/screen.hpp"
-#include "platform/sdl/library.hpp"
-#include "platform/clock/clock.hpp"
-#include "platform/speaker/speaker.hpp"
 #include "platform/window/keys.hpp"
 #include "platform/window/state.hpp"
 #include "render/picture.hpp"
@@ -22,9 +20,40 @@ WindowState Win;
 namespace {
 
 using window::draw;
+using window::program;
 using window::Win;
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
+
+// SIGINT or SIGTERM, once one arrived. SDL turns either into a close
+// request; the program then ends as it does for a close, but by the signal,
+// so that whoever started it sees the status a signal gives (130, 143).
+volatile std::sig_atomic_t EndingSignal = 0;
+struct sigaction SdlHandler[2];  // SDL's own, for SIGINT and SIGTERM
+constexpr int kEndingSignals[2] = {SIGINT, SIGTERM};
+
+void note_signal(int sig) {
+    if (EndingSignal == 0) EndingSignal = sig;
+    const struct sigaction& sdl = SdlHandler[sig == SIGINT ? 0 : 1];
+    if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN) sdl.sa_handler(sig);
+}
+
+// Put in front of the handlers SDL installed when its video started (none
+// where the signal was ignored or handled already: then nothing changes).
+void note_ending_signals() {
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction current{};
+        sigaction(kEndingSignals[i], nullptr, &current);
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction noting{};
+        noting.sa_handler = note_signal;
+        sigemptyset(&noting.sa_mask);
+        SdlHandler[i] = current;
+        sigaction(kEndingSignals[i], &noting, nullptr);
+    }
+}
 
 // A close request (the window's close button, or a quit signal SDL turns
 // into one) is kept for the console, which takes it after its wait and ends
@@ -81,14 +110,14 @@ void take_events() {
 // screen shows something that blinks; then handles what came and redraws.
 void wait_events(std::int64_t until) {
     std::int64_t wake = until;
-    const std::int64_t now = clock::monotonic_ns();
+    const std::int64_t now = program().monotonic_ns();
     if (Win.phase_matters) {
         const std::int64_t blink = blink::next_change(now);
         wake = wake < 0 ? blink : std::min(wake, blink);
     }
     if (wake >= 0 && wake - now < kNsPerMs) {
         // SDL waits in whole milliseconds; sleep the last part exactly.
-        clock::sleep_to(wake);
+        program().sleep_to(wake);
     } else {
         SDL_Event event;
         const int timeout = wake < 0 ? -1 : static_cast<int>((wake - now) / kNsPerMs);
@@ -98,7 +127,15 @@ void wait_events(std::int64_t until) {
     if (Win.phase_matters) draw();
 }
 
-bool open_display() { return Win.window != nullptr; }
+bool open_display() {
+    std::string reason;
+    if (!window::open_window(&reason)) {
+        program().tell(reason.c_str());
+        return false;
+    }
+    note_ending_signals();
+    return true;
+}
 
 void close_display() {
     if (Win.window == nullptr) return;
@@ -128,21 +165,26 @@ void wait_for_input() {
     while (Win.keys.empty() && !Win.close_pending) wait_events(-1);
 }
 
-std::int64_t now_ns() { return clock::now_ns(); }
+std::int64_t now_ns() { return program().now_ns(); }
 
 void sleep_until(std::int64_t deadline_ns) {
     take_events();
-    while (clock::now_ns() < deadline_ns && !Win.close_pending) wait_events(clock::monotonic_at(deadline_ns));
+    while (program().now_ns() < deadline_ns && !Win.close_pending) wait_events(program().monotonic_at(deadline_ns));
 }
 
 // The speaker opens its device on its own thread: the window's frames never
 // wait for the sound system.
-void play_tone(const Tone& tone) { speaker::play(tone, clock::monotonic_at(tone.start_ns + tone.duration_ns)); }
+void play_tone(const Tone& tone) { program().play(tone, program().monotonic_at(tone.start_ns + tone.duration_ns)); }
 
 [[noreturn]] void exit_program(int status) {
     close_display();
-    speaker::shutdown();
+    program().shutdown();
     if (Win.sdl != nullptr) Win.sdl->Quit();
+    if (const int sig = EndingSignal; sig != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        std::_Exit(128 + sig);
+    }
     std::exit(status);
 }
 

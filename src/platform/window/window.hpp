@@ -3,18 +3,12 @@
 // events, and the speaker that the terminal uses too.
 #pragma once
 
-#include <string>
-
 #include "console/platform.hpp"
 
 namespace zwerpel::window {
 
-// Reads the font, loads SDL and opens the window. Returns false with a
-// one-line reason in *error when any of it fails; nothing is left open then.
-bool start(std::string* error);
-
-// The window's table of the seam's operations, for platform::use, once
-// start() has succeeded.
+// The window's table of the seam's operations, for platform::use. Its
+// open_display opens the window.
 const platform::Platform& window_platform();
 
 }  // namespace zwerpel::window

@@ -2,7 +2,8 @@
 
 #include <X11/Xlib.h>  // types only: libX11 itself is loaded at run time
 #include <X11/Xproto.h>
-#include <dlfcn.h>
+
+#include "program/library.hpp"
 
 namespace zwerpel::window {
 
@@ -19,12 +20,11 @@ int on_x_error(Display* display, XErrorEvent* error) {
 
 bool pass_over_stale_wakeups() {
     static const bool installed = [] {
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x11 == nullptr) return false;
-        using SetHandler = XErrorHandler (*)(XErrorHandler);
-        auto set_handler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
-        if (set_handler == nullptr) return false;
+        Library x11("libX11.so.6");
+        XErrorHandler (*set_handler)(XErrorHandler) = nullptr;
+        if (!x11.find(set_handler, "XSetErrorHandler")) return false;
         Previous = set_handler(on_x_error);
+        x11.keep();
         return true;
     }();
     return installed;

@@ -1,16 +1,15 @@
-// SDL2, loaded when first needed rather than linked.
-//
-// Only the window loads it, when it opens: a game in a terminal never maps
-// the library and the ~50 it pulls in (its tones go through libasound).
+// SDL2, loaded when the window opens rather than linked: a game in a
+// terminal never maps the library and the ~50 it pulls in (its tones go
+// through libasound).
 #pragma once
 
 #include <SDL.h>
 
-namespace zwerpel::sdl {
+namespace zwerpel::window::sdl {
 
 // The SDL functions the program calls, looked up in the loaded library. The
 // types come from SDL's headers, so a mismatch does not compile.
-struct Library {
+struct Functions {
     decltype(&SDL_SetHint) SetHint = nullptr;
     decltype(&SDL_GetError) GetError = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
@@ -40,6 +39,6 @@ struct Library {
 
 // Loads the library the first time (from any thread; later calls wait for the
 // first); nullptr when it or one of the functions is missing.
-const Library* library();
+const Functions* library();
 
-}  // namespace zwerpel::sdl
+}  // namespace zwerpel::window::sdl

@@ -1,25 +1,19 @@
-#include "platform/sdl/library.hpp"
-
-#include <dlfcn.h>
+#include "platform/window/sdl.hpp"
 
 #include <mutex>
 
-namespace zwerpel::sdl {
+#include "program/library.hpp"
+
+namespace zwerpel::window::sdl {
 
 namespace {
 
 constexpr const char* kLibrary = "libSDL2-2.0.so.0";
 
-template <typename Function>
-bool look_up(void* handle, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
-bool load(Library& sdl) {
-    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return false;
-#define ZWERPEL_LOOK_UP(name) look_up(handle, sdl.name, "SDL_" #name)
+bool load(Functions& sdl) {
+    Library library(kLibrary);
+    if (!library) return false;
+#define ZWERPEL_LOOK_UP(name) library.find(sdl.name, "SDL_" #name)
     const bool complete =
         ZWERPEL_LOOK_UP(SetHint) && ZWERPEL_LOOK_UP(GetError) && ZWERPEL_LOOK_UP(InitSubSystem) &&
         ZWERPEL_LOOK_UP(QuitSubSystem) && ZWERPEL_LOOK_UP(Quit) &&
@@ -31,22 +25,20 @@ bool load(Library& sdl) {
         ZWERPEL_LOOK_UP(UnlockSurface) && ZWERPEL_LOOK_UP(CreateRGBSurfaceWithFormatFrom) &&
         ZWERPEL_LOOK_UP(FreeSurface) && ZWERPEL_LOOK_UP(StartTextInput) && ZWERPEL_LOOK_UP(PollEvent) &&
         ZWERPEL_LOOK_UP(WaitEventTimeout);
-    if (!complete) {
-        dlclose(handle);
-        return false;
-    }
 #undef ZWERPEL_LOOK_UP
+    if (!complete) return false;
+    library.keep();
     return true;
 }
 
 }  // namespace
 
-const Library* library() {
-    static Library sdl;
+const Functions* library() {
+    static Functions sdl;
     static bool loaded = false;
     static std::once_flag once;
     std::call_once(once, [] { loaded = load(sdl); });
     return loaded ? &sdl : nullptr;
 }
 
-}  // namespace zwerpel::sdl
+}  // namespace zwerpel::window::sdl
