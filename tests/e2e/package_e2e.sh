@@ -275,7 +275,8 @@ if [ "$(id -u)" = 0 ]; then
 else
     AS=()
 fi
-tm() { "${AS[@]}" tmux -S "$WORK/tmux.sock" -f "$WORK/tmux.conf" "$@"; }
+# The player's own tmux server, on the same socket, ended by the clean-up.
+TMUX_AS=("${AS[@]}")
 "${AS[@]}" mkdir "$WORK/home" "$WORK/anywhere" "$WORK/tools"
 # Copied by the one running the test: the checkout may sit where the player
 # cannot read (a clone under /root).

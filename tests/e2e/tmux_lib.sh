@@ -10,13 +10,17 @@ screen() { python3 "$HERE/screen.py" "$@"; }
 command -v tmux >/dev/null || { echo "e2e: tmux is needed" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zwerpel-e2e.XXXXXX")
-SOCKET="zwerpel-e2e-$$"
+# The server's socket lies in WORK (tmux leaves its socket behind when the
+# server ends), so it goes with WORK. TMUX_AS runs the server as another
+# user (the package test's player); the clean-up ends the server it started.
+SOCKET="$WORK/tmux.sock"
+TMUX_AS=()
 CAPTURE="$WORK/capture"
 
 # Every tmux command's complaints go to TMUX_ERR, for tmux_last_words.
 TMUX_ERR="$WORK/tmux.stderr"
-tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@" 2>>"$TMUX_ERR"; }
-tm_kill() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" kill-server 2>/dev/null; }
+tm() { "${TMUX_AS[@]}" tmux -S "$SOCKET" -f "$WORK/tmux.conf" "$@" 2>>"$TMUX_ERR"; }
+tm_kill() { "${TMUX_AS[@]}" tmux -S "$SOCKET" -f "$WORK/tmux.conf" kill-server 2>/dev/null; }
 cleanup() {
     tm_kill
     rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
@@ -34,8 +38,8 @@ tmux_last_words() {
         tm show-messages | tail -n 8 | sed 's/^/  | server: /'
     else
         local probe="$WORK/tmux-probe"
-        mkdir -p "$probe"
-        if (cd "$probe" && tmux -v -L "$SOCKET-probe" -f "$WORK/tmux.conf" new-session -d -x 80 -y 25 true) \
+        "${TMUX_AS[@]}" mkdir -p "$probe"
+        if (cd "$probe" && "${TMUX_AS[@]}" tmux -v -S "$probe/tmux.sock" -f "$WORK/tmux.conf" new-session -d -x 80 -y 25 true) \
             >"$probe/out" 2>&1; then
             echo "  | no server answers; a new one starts here (the old one ended)"
         else
@@ -44,7 +48,7 @@ tmux_last_words() {
                 [ -f "$log" ] && tail -n 10 "$log" | sed 's/^/  | its log: /'
             done
         fi
-        tmux -L "$SOCKET-probe" kill-server 2>/dev/null
+        "${TMUX_AS[@]}" tmux -S "$probe/tmux.sock" kill-server 2>/dev/null
     fi
     echo "  ---------------------------"
 }
