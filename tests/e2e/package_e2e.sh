@@ -147,6 +147,23 @@ else
 fi
 mkdir -p "$WORK/smoke"
 if out=$(cd "$ROOT" && AUTOPKGTEST_TMP="$WORK/smoke" ZWERPEL="$binary" debian/tests/smoke 2>&1 </dev/null); then pass "the autopkgtest on the unpacked program"; else fail "the autopkgtest on the unpacked program" "$(tr '\n' '|' <<<"$out")"; fi
+# A binNMU, an NMU, a backport, a derivative's or an epoch's version is this
+# upstream version to the autopkgtest; another upstream version is not.
+smoke_with() {
+    local tree="$WORK/smoke-version"
+    rm -rf "$tree" && mkdir -p "$tree/debian" "$tree/tmp"
+    printf 'zwerpel (%s) unstable; urgency=medium\n' "$1" >"$tree/debian/changelog"
+    (cd "$tree" && AUTOPKGTEST_TMP="$tree/tmp" ZWERPEL="$binary" "$ROOT/debian/tests/smoke" >/dev/null 2>&1 </dev/null)
+}
+wrong=""
+for v in "$VERSION+b1" "$VERSION-1" "$VERSION-1ubuntu1" "1:$VERSION-2" "$VERSION~bpo12+1" "$VERSION+nmu1"; do
+    smoke_with "$v" || wrong="$wrong $v(refused)"
+done
+for v in "$VERSION.1" "9$VERSION" "$VERSION""1-1"; do
+    smoke_with "$v" && wrong="$wrong $v(taken)"
+done
+if [ -z "$wrong" ]; then pass "the autopkgtest takes $VERSION's binNMU, NMU, backport, epoch and revisions, and no other version"
+else fail "the autopkgtest compares the upstream version" "$wrong"; fi
 
 # The scratch root: a dpkg database that knows this machine's packages (so
 # the dependencies are checked as on a real system) and no files of theirs.
