@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # make play       install what is missing, build, and start the game
 # make test       install the test tools too, build with sanitizers, run every test
 # make bench      build optimised and print the benchmark table

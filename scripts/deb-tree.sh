@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Lays out the tree that `make deb` hands to dpkg-buildpackage: a copy of this
 # source tree (without .git and the build folders) in DEST/zwerpel-VERSION,
 # since dpkg-buildpackage writes its results into the folder above the tree

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages that are missing for what is asked:
 #   install-deps.sh build   to build and play (the default)
 #   install-deps.sh deb     + what `make deb` needs (debian/control's Build-Depends

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Removes what one `cmake --install` put in place, from its install manifest,
 # under DESTDIR when that is set as it was for the install; then the folders
 # of this program (named zwerpel) once they are empty. Shared folders stay.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ZWERPEL: reads the command line, chooses the data folder and the front end
 // (a terminal or a window of its own), then runs the program.
 #include <unistd.h>
