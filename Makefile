@@ -14,21 +14,36 @@ DESTDIR ?=
 DEB_DIR ?= build-deb
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test bench deps build install uninstall deb web serve-web format clean
+.PHONY: help play test bench deps build install uninstall deb web serve-web format clean
+
+# A plain `make` lists the targets (the lines at the top of this file).
+help:
+	@echo "Gebruik: make DOEL"
+	@echo "  make play       installeert wat ontbreekt, bouwt en start het spel"
+	@echo "  make test       installeert ook wat de tests nodig hebben, bouwt met sanitizers en draait alle tests"
+	@echo "  make bench      bouwt geoptimaliseerd en toont de tabel van de metingen"
+	@echo "  make install    bouwt en installeert onder PREFIX (/usr/local), in DESTDIR als die gegeven is"
+	@echo "  make uninstall  haalt weg wat de laatste make install neerzette"
+	@echo "  make deb        bouwt het Debian-bronpakket en de binaire pakketten in build-deb/ (DEB_DIR)"
+	@echo "  make web        bouwt de browserversie in build-web/site/ (een map van vaste bestanden)"
+	@echo "  make serve-web  biedt build-web/site/ aan op 127.0.0.1 (PORT=8000; PORT=0: een vrije poort)"
+	@echo "  make format     legt met clang-format de C++-regels op maat die sinds main veranderden (BASE=REV: sinds REV)"
+	@echo "  make clean      verwijdert de bouwmappen"
 
 deps:
 	@./scripts/install-deps.sh build
 
 # Shows the compiler's progress, one line per step; the whole output goes to
-# build/build.log, whose place and last lines are shown when a step fails.
+# build/build.log. When a step fails, the lines that say why are shown,
+# whichever tool wrote them (scripts/why-failed.sh).
 build: deps
 	@mkdir -p build
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >build/configure.log 2>&1 \
-	  || { tail -n 20 build/configure.log; echo "make: configuring failed; the whole log is build/configure.log" >&2; exit 1; }
-	@echo "Building zwerpel in build/ (log: build/build.log)"
+	  || { tail -n 20 build/configure.log; echo "make: het configureren is mislukt; het hele verslag staat in build/configure.log" >&2; exit 1; }
+	@echo "zwerpel wordt gebouwd in build/ (verslag: build/build.log)"
 	@{ cmake --build build -j $(JOBS) --target zwerpel 2>&1; echo $$? >build/build.status; } | tee build/build.log | grep --line-buffered '^\[ *[0-9]*%\]' || true
 	@[ "$$(cat build/build.status)" = 0 ] \
-	  || { grep -E -A3 'error|Error' build/build.log | head -n 30; echo "make: the build failed; the whole log is build/build.log" >&2; exit 1; }
+	  || { ./scripts/why-failed.sh build/build.log; echo "make: het bouwen is mislukt; het hele verslag staat in build/build.log" >&2; exit 1; }
 
 # The game keeps its scores in ZWERPEL.HS of the current folder when there is
 # one, else in ${XDG_DATA_HOME:-~/.local/share}/zwerpel (given the shipped table whenever it has none).
@@ -37,7 +52,7 @@ play: build
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install build
-	@echo "Installed under $(DESTDIR)$(PREFIX); make uninstall removes it (list: build/install_manifest.txt)"
+	@echo "Geïnstalleerd onder $(DESTDIR)$(PREFIX); make uninstall haalt het weer weg (lijst: build/install_manifest.txt)"
 
 uninstall:
 	@DESTDIR="$(DESTDIR)" ./scripts/uninstall.sh build/install_manifest.txt
@@ -47,9 +62,9 @@ uninstall:
 deb:
 	@./scripts/install-deps.sh build deb
 	@rm -f $(DEB_DIR)/zwerpel_* $(DEB_DIR)/zwerpel-dbgsym_*
-	@tree=$$(./scripts/deb-tree.sh $(DEB_DIR)) && echo "Building the packages in $(DEB_DIR)/ (log: $(DEB_DIR)/build.log)" \
+	@tree=$$(./scripts/deb-tree.sh $(DEB_DIR)) && echo "De pakketten worden gebouwd in $(DEB_DIR)/ (verslag: $(DEB_DIR)/build.log)" \
 	  && (cd "$$tree" && dpkg-buildpackage -us -uc -j$(JOBS) >../build.log 2>&1) \
-	  || { tail -n 30 $(DEB_DIR)/build.log; echo "make: the package build failed; the whole log is $(DEB_DIR)/build.log" >&2; exit 1; }
+	  || { tail -n 30 $(DEB_DIR)/build.log; echo "make: het bouwen van de pakketten is mislukt; het hele verslag staat in $(DEB_DIR)/build.log" >&2; exit 1; }
 	@ls $(DEB_DIR)/zwerpel_*.deb
 
 test:
@@ -69,7 +84,7 @@ web:
 	@mkdir -p build-web
 	@emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >build-web/configure.log 2>&1 || { cat build-web/configure.log; exit 1; }
 	@cmake --build build-web -j $(JOBS) >build-web/build.log 2>&1 || { cat build-web/build.log; exit 1; }
-	@echo "The browser version is in build-web/site/ (make serve-web serves it)"
+	@echo "De browserversie staat in build-web/site/ (make serve-web biedt haar aan)"
 
 PORT ?= 8000
 serve-web: web

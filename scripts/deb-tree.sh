@@ -9,7 +9,7 @@
 # placeholder stays, which names nobody. Prints the copy's folder.
 #   deb-tree.sh DEST
 set -eu
-dest=${1:?usage: deb-tree.sh DEST}
+dest=${1:?gebruik: deb-tree.sh DOEL}
 top=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n '1s/^zwerpel (\([^)]*\)).*/\1/p' "$top/debian/changelog")
 tree="$dest/zwerpel-$version"

@@ -30,7 +30,7 @@ for set in "${@:-build}"; do
     test) packages="$packages $test" ;;
     bench) packages="$packages $bench" ;;
     format) packages="$packages $format" ;;
-    *) echo "install-deps.sh: unknown set \"$set\" (build, deb, web, test, bench, format)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: onbekende groep \"$set\" (build, deb, web, test, bench, format)" >&2; exit 2 ;;
   esac
 done
 
@@ -42,18 +42,18 @@ done
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" = 0 ]; then
-  echo "Installing:$missing"
+  echo "Wordt geïnstalleerd:$missing"
   export DEBIAN_FRONTEND=noninteractive
   apt_get="apt-get -o DPkg::Lock::Timeout=300"
   # shellcheck disable=SC2086
   $apt_get install -y --no-install-recommends $missing || { $apt_get update && $apt_get install -y --no-install-recommends $missing; }
 else
   command="apt-get update && apt-get install -y --no-install-recommends$missing"
-  echo "Missing packages:$missing" >&2
+  echo "Ontbrekende pakketten:$missing" >&2
   if command -v sudo >/dev/null 2>&1; then
-    echo "Install them with: sudo sh -c '$command'" >&2
+    echo "Installeer ze met: sudo sh -c '$command'" >&2
   else
-    echo "Install them as root with: su -c '$command'" >&2
+    echo "Installeer ze als root met: su -c '$command'" >&2
   fi
   exit 1
 fi

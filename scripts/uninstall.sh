@@ -9,8 +9,8 @@
 # prefix ~/.local).
 #   uninstall.sh build/install_manifest.txt
 set -eu
-manifest=${1:?usage: uninstall.sh INSTALL_MANIFEST}
-[ -f "$manifest" ] || { echo "nothing to uninstall: $manifest is missing" >&2; exit 1; }
+manifest=${1:?gebruik: uninstall.sh INSTALL_MANIFEST}
+[ -f "$manifest" ] || { echo "uninstall.sh: niets te verwijderen: $manifest ontbreekt" >&2; exit 1; }
 destdir=${DESTDIR:-}
 case ${XDG_DATA_HOME:-} in
   /*) scores="$XDG_DATA_HOME/zwerpel/ZWERPEL.HS" ;;
@@ -20,7 +20,7 @@ count=0
 while IFS= read -r file || [ -n "$file" ]; do
   [ -n "$file" ] || continue
   if [ "$destdir$file" -ef "$scores" ]; then
-    echo "kept $destdir$file: it holds your scores" >&2
+    echo "$destdir$file blijft staan: het bevat uw scores" >&2
     continue
   fi
   rm -f -- "$destdir$file"
@@ -29,4 +29,4 @@ done <"$manifest"
 sed 's|/[^/]*$||' "$manifest" | sort -ru | grep '/zwerpel$' | while IFS= read -r folder; do
   [ ! -d "$destdir$folder" ] || rmdir --ignore-fail-on-non-empty -- "$destdir$folder"
 done
-echo "Removed the $count files of $manifest${destdir:+ under $destdir}"
+echo "De $count bestanden uit $manifest zijn verwijderd${destdir:+ (onder $destdir)}"

@@ -34,7 +34,7 @@ else
 fi
 # The build shows its progress, a line per step, and says where its log is.
 if grep -qE '^\[ *[0-9]+%\] Building CXX object .*main\.cpp\.o$' "$WORK/make.log" \
-    && grep -qxF "Building zwerpel in build/ (log: build/build.log)" "$WORK/make.log" && [ -s "$WORK/src/build/build.log" ]; then
+    && grep -qxF "zwerpel wordt gebouwd in build/ (verslag: build/build.log)" "$WORK/make.log" && [ -s "$WORK/src/build/build.log" ]; then
     pass "make shows the build's progress and names its log"
 else
     fail "make shows the build's progress and names its log" "$(head -5 "$WORK/make.log" | tr '\n' '|')"
@@ -85,10 +85,22 @@ else
     fail "an older install's manifest that lists the scores: make uninstall keeps them" "$(tail -3 "$WORK/make.log" | tr '\n' '|')"
 fi
 
-# A build that fails shows the compiler's error and the log's place.
+# A build that fails shows why, whichever tool said it, and the log's place:
+# the linker (a function declared and called but defined nowhere), then the
+# compiler.
+failed_line="make: het bouwen is mislukt; het hele verslag staat in build/build.log"
+cp "$WORK/src/src/main.cpp" "$WORK/main.cpp"
+printf 'int zwerpel_nowhere();\nint zwerpel_called = zwerpel_nowhere();\n' >>"$WORK/src/src/main.cpp"
+if ! as_player 'make build' && grep -q "^/usr/bin/ld: " "$WORK/make.log" \
+    && grep -q "undefined reference to .zwerpel_nowhere()" "$WORK/make.log" \
+    && grep -qxF "$failed_line" "$WORK/make.log"; then
+    pass "a failed link: the linker's own line and the log's place"
+else
+    fail "a failed link: the linker's own line and the log's place" "$(tail -5 "$WORK/make.log" | tr '\n' '|')"
+fi
+cp "$WORK/main.cpp" "$WORK/src/src/main.cpp"
 echo 'int broken(' >>"$WORK/src/src/main.cpp"
-if ! as_player 'make build' && grep -q 'main.cpp.*error' "$WORK/make.log" \
-    && grep -qxF "make: the build failed; the whole log is build/build.log" "$WORK/make.log"; then
+if ! as_player 'make build' && grep -q 'main.cpp.*error' "$WORK/make.log" && grep -qxF "$failed_line" "$WORK/make.log"; then
     pass "a failed build: the error and the log's place"
 else
     fail "a failed build: the error and the log's place" "$(tail -5 "$WORK/make.log" | tr '\n' '|')"

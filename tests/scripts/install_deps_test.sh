@@ -40,7 +40,7 @@ run() {
 
 build_set="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
 run "" "$WORK/bin" build
-command=$(sed -n "s/^Install them as root with: su -c '\(.*\)'$/\1/p" "$WORK/err")
+command=$(sed -n "s/^Installeer ze als root met: su -c '\(.*\)'$/\1/p" "$WORK/err")
 if [ "$status" = 1 ] && [ "$command" = "apt-get update && apt-get install -y --no-install-recommends $build_set" ] \
     && [ ! -s "$WORK/out" ] && sh -n -c "$command"; then
     pass "build set, no sudo: su -c with apt-get update and --no-install-recommends"
@@ -49,7 +49,7 @@ else
 fi
 
 run "" "$WORK/bin:$WORK/bin-sudo"
-if [ "$status" = 1 ] && grep -qxF "Install them with: sudo sh -c 'apt-get update && apt-get install -y --no-install-recommends $build_set'" "$WORK/err"; then
+if [ "$status" = 1 ] && grep -qxF "Installeer ze met: sudo sh -c 'apt-get update && apt-get install -y --no-install-recommends $build_set'" "$WORK/err"; then
     pass "no set named is the build set; with sudo: sudo sh -c"
 else
     fail "no set named is the build set; with sudo: sudo sh -c" "$(tr '\n' '|' <"$WORK/err")"
@@ -60,7 +60,7 @@ if [ "$status" = 0 ] && [ ! -s "$WORK/out" ] && [ ! -s "$WORK/err" ]; then pass 
 else fail "all there: silent, 0" "$status"; fi
 
 run "$build_set" "$WORK/bin" build test
-missing=$(sed -n 's/^Missing packages: //p' "$WORK/err")
+missing=$(sed -n 's/^Ontbrekende pakketten: //p' "$WORK/err")
 all_named() {
     local p
     for p in "$@"; do grep -qw -- "$p" <<<"$missing" || return 1; done
@@ -73,7 +73,7 @@ else
 fi
 
 run "$build_set" "$WORK/bin" deb
-missing=$(sed -n 's/^Missing packages: //p' "$WORK/err")
+missing=$(sed -n 's/^Ontbrekende pakketten: //p' "$WORK/err")
 if [ "$status" = 1 ] && [ "$(tr ' ' '\n' <<<"$missing" | sort | xargs)" = "build-essential debhelper dpkg-dev" ]; then
     pass "deb set: dpkg-buildpackage with debhelper and the build-essential tools"
 else
@@ -93,7 +93,7 @@ else
 fi
 
 run "" "$WORK/bin" bogus
-if [ "$status" = 2 ] && grep -q "unknown set" "$WORK/err"; then pass "an unknown set: 2"; else fail "an unknown set: 2" "$status"; fi
+if [ "$status" = 2 ] && grep -q "onbekende groep" "$WORK/err"; then pass "an unknown set: 2"; else fail "an unknown set: 2" "$status"; fi
 
 echo "install-deps: $PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]
