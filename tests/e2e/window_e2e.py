@@ -628,12 +628,52 @@ def sounds():
         os.close(fd)
 
 
+def stalled_sound():
+    print("sound: a device that stalls does not hold the end of the window")
+    # A stand-in libasound (tests/platform/speaker/stalling_asound.cpp),
+    # which a preloaded dlopen (asound_redirect.cpp) gives the speaker in the
+    # place of the real one that SDL links, holds up the open or the writes;
+    # wrong keys on the title sound tones until it does, and Esc there ends
+    # the program.
+    tests = os.path.dirname(X_ERRORS_CHECK)
+    stand_in = os.path.join(tests, "stalling_asound", "libasound.so.2")
+    for fault in ("block-open", "block-write:2"):
+        name = "sound: Esc on the title ends the window with status 0 on a device whose %s stalls" % (
+            "open" if fault == "block-open" else "writes")
+        session = new_session(scores_folder("stalled-" + fault.replace(":", "-")))
+        config, _ = alsa_recording("stalled-" + fault.replace(":", "-"))
+        log = os.path.join(WORK, "stalls-%s.log" % fault.replace(":", "-"))
+        session.env.update(ALSA_CONFIG_PATH=config, LD_PRELOAD=os.path.join(tests, "libasound_redirect.so"),
+                           STALLING_ASOUND_FILE=stand_in, STALLING_ASOUND=fault, STALLING_ASOUND_LOG=log)
+        # The preloaded library comes before AddressSanitizer's runtime.
+        session.env["ASAN_OPTIONS"] = session.env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+
+        def stalled():
+            return os.path.exists(log) and "stalled" in open(log).read()
+        try:
+            if not (started(session, name) and session.wait_for(name + ": title", title_shown)):
+                continue
+            for _ in range(40):
+                session.keys("x")
+                if wait_until(stalled, 0.5 * PATIENCE):
+                    break
+            if not stalled():
+                fail(name, "the stand-in never stalled")
+                continue
+            session.keys("x", "x", "x", "Escape")
+            status = session.wait_exit()
+            report(status == 0, name, "status %s\n%s" % (status, session.explain() if status != 0 else ""))
+        finally:
+            session.stop()
+
+
 def main():
     for tool in ("Xvfb", "xdotool", "import", "convert", "openbox", "xprop"):
         if shutil.which(tool) is None:
             print("window e2e: %s is needed" % tool, file=sys.stderr)
             return 1
-    suites = {"quick": [quick, small_window, full_screen, offscreen, signals, choosing, sounds, stale_wakeups],
+    suites = {"quick": [quick, small_window, full_screen, offscreen, signals, choosing, sounds, stalled_sound,
+                        stale_wakeups],
               "game": [whole_game]}
     # One suite alone by its function's name: window_e2e.py ... small_window
     chosen = suites.get(SUITE) or [f for f in sum(suites.values(), []) if f.__name__ == SUITE]
