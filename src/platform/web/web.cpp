@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "console/blink.hpp"
 #include "platform/web/keymap.hpp"
 #include "platform/web/screen_text.hpp"
 #include "render/font.hpp"
 #include "render/picture.hpp"
+#include "render/pixel_screen.hpp"
 
 namespace zwerpel::web {
 
@@ -48,10 +48,9 @@ EM_ASYNC_JS(void, js_ended, (int status), { await ZW.ended(status); });
 
 struct Page {
     std::optional<render::Font> font;
-    std::unique_ptr<render::Picture> picture;
-    ScreenModel last;
-    bool have_last = false;
-    std::int64_t blink_origin_ns = 0;  // the blink and cursor phases count from here
+    // The last screen and its picture; the blink and cursor phases count
+    // from the display's opening. Made when the display opens.
+    std::unique_ptr<render::PixelScreen> screen;
     std::deque<KeyString> keys;
     std::string text;  // the screen's lines as the page last had them
     Announcer announcer;
@@ -61,18 +60,14 @@ Page ThePage;
 
 std::int64_t now_ns() { return static_cast<std::int64_t>(js_now_ns()); }
 
-// Whether the picture changes with the blink or cursor phase alone.
-bool animates() {
-    if (!ThePage.picture || !ThePage.have_last) return false;
-    return ThePage.last.cursor_visible || blink::any_cell_blinks(ThePage.last);
-}
+// Whether a screen has been presented, and the last one.
+bool presented() { return ThePage.screen && ThePage.screen->presented(); }
+const ScreenModel& last() { return ThePage.screen->last(); }
 
 void draw() {
-    if (!ThePage.picture || !ThePage.have_last) return;
-    const std::int64_t phase = now_ns() - ThePage.blink_origin_ns;
-    const auto changed =
-        ThePage.picture->update(ThePage.last, blink::text_on_at(phase), blink::cursor_on_at(phase));
-    const std::uint32_t* pixels = ThePage.picture->pixels().data();
+    if (!presented()) return;
+    const auto changed = ThePage.screen->update(now_ns());
+    const std::uint32_t* pixels = ThePage.screen->pixels().data();
     for (const render::Rect& r : changed) js_draw(pixels, r.x, r.y, r.w, r.h);
 }
 
@@ -80,12 +75,7 @@ void draw() {
 // change when that comes first and the picture shows it. -1: no deadline.
 double wait_ms(std::int64_t deadline_ns) {
     const std::int64_t now = now_ns();
-    std::int64_t until = deadline_ns;
-    if (animates()) {
-        const std::int64_t change =
-            blink::next_change(now - ThePage.blink_origin_ns) + ThePage.blink_origin_ns;
-        if (until < 0 || change < until) until = change;
-    }
+    const std::int64_t until = ThePage.screen ? ThePage.screen->next_wake(now, deadline_ns) : deadline_ns;
     if (until < 0) return -1;
     // Whole milliseconds, rounded up: a timer never fires early on purpose,
     // and the callers loop when it fires a little before the deadline.
@@ -93,7 +83,7 @@ double wait_ms(std::int64_t deadline_ns) {
 }
 
 bool open_display() {
-    ThePage.blink_origin_ns = now_ns();
+    const std::int64_t opened = now_ns();
     std::string error;
     FILE* file = std::fopen(kFontPath, "rb");
     std::vector<std::uint8_t> bytes;
@@ -109,7 +99,7 @@ bool open_display() {
         js_message(("Het lettertype ontbreekt of is beschadigd (" + error + ").").c_str());
         return false;
     }
-    ThePage.picture = std::make_unique<render::Picture>(*ThePage.font);
+    ThePage.screen = std::make_unique<render::PixelScreen>(*ThePage.font, opened);
     return true;
 }
 
@@ -126,9 +116,8 @@ void tell(const ScreenModel& screen) {
 }
 
 void present(const ScreenModel& screen) {
-    if (!ThePage.have_last || screen.cursor_visible != ThePage.last.cursor_visible) js_editing(screen.cursor_visible);
-    ThePage.last = screen;
-    ThePage.have_last = true;
+    if (!presented() || screen.cursor_visible != last().cursor_visible) js_editing(screen.cursor_visible);
+    ThePage.screen->present(screen);
     draw();
     tell(screen);
 }
@@ -189,7 +178,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* zwerpel_key_name() {
 extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int ctrl) {
     using zwerpel::web::ThePage;
     // The cursor shows only while the name editor is open.
-    const bool editing = ThePage.have_last && ThePage.last.cursor_visible;
+    const bool editing = zwerpel::web::presented() && zwerpel::web::last().cursor_visible;
     const auto mapped = zwerpel::web::key_from_event(key, ctrl != 0, editing);
     if (!mapped) return 0;
     // Every key is kept: how many may wait is the console's rule.
@@ -203,8 +192,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_key(const char* key, int ctrl) {
 // into the key buffer as a typed key would. Returns 1 when it was a key.
 extern "C" EMSCRIPTEN_KEEPALIVE int zwerpel_tap(int x, int y) {
     using zwerpel::web::ThePage;
-    if (!ThePage.have_last || x < 0 || y < 0) return 0;
-    const auto key = zwerpel::web::key_for_tap(ThePage.last, y / zwerpel::render::kCellHeight + 1,
+    if (!zwerpel::web::presented() || x < 0 || y < 0) return 0;
+    const auto key = zwerpel::web::key_for_tap(zwerpel::web::last(), y / zwerpel::render::kCellHeight + 1,
                                                x / zwerpel::render::kCellWidth + 1);
     if (!key) return 0;
     ThePage.keys.push_back(*key);

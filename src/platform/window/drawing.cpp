@@ -1,6 +1,5 @@
 // Drawing the picture on the window's surface: only the changed cells'
 // areas, cut to the window, which may be smaller than the picture.
-#include "console/blink.hpp"
 #include "platform/window/state.hpp"
 
 namespace zwerpel::window {
@@ -13,7 +12,7 @@ SDL_Surface* surface() {
     if (Win.surface != nullptr) return Win.surface;
     SDL_Surface* s = Win.sdl->GetWindowSurface(Win.window);
     if (s == nullptr) return nullptr;
-    Win.placement = place(s->w, s->h);
+    Win.placement = render::place(s->w, s->h);
     for (int i = 0; i < 64; ++i) {
         Win.colours[i] = Win.sdl->MapRGB(s->format, static_cast<Uint8>((i >> 4 & 3) * 0x55),
                                          static_cast<Uint8>((i >> 2 & 3) * 0x55), static_cast<Uint8>((i & 3) * 0x55));
@@ -24,21 +23,19 @@ SDL_Surface* surface() {
 }
 
 void copy(SDL_Surface* s, const render::Rect& rect) {
-    const Target target{static_cast<std::uint8_t*>(s->pixels), s->w, s->h, s->pitch,
+    const render::Target target{static_cast<std::uint8_t*>(s->pixels), s->w, s->h, s->pitch,
                                 s->format->BytesPerPixel};
-    copy_scaled(Win.picture->pixels(), rect, Win.placement, Win.colours, target);
+    render::copy_scaled(Win.screen->pixels(), rect, Win.placement, Win.colours, target);
 }
 
 }  // namespace
 
 void draw() {
-    if (Win.window == nullptr || !Win.presented) return;
+    if (Win.window == nullptr || !Win.screen->presented()) return;
     const bool fresh = Win.surface == nullptr;
     SDL_Surface* s = surface();
     if (s == nullptr) return;
-    const std::int64_t now = program().monotonic_ns();
-    const std::vector<render::Rect> changed =
-        Win.picture->update(Win.model, blink::text_on_at(now), blink::cursor_on_at(now));
+    const std::vector<render::Rect> changed = Win.screen->update(program().monotonic_ns());
     if (fresh) {
         copy(s, {0, 0, render::kWidth, render::kHeight});
         Win.sdl->UpdateWindowSurface(Win.window);
@@ -49,7 +46,7 @@ void draw() {
     sent.reserve(changed.size());
     for (const render::Rect& rect : changed) {
         copy(s, rect);
-        const render::Rect out = clipped(scaled(rect, Win.placement), s->w, s->h);
+        const render::Rect out = render::clipped(render::scaled(rect, Win.placement), s->w, s->h);
         if (out.w > 0 && out.h > 0) sent.push_back({out.x, out.y, out.w, out.h});
     }
     if (sent.empty()) return;

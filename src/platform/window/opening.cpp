@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/scaling.hpp"
 #include "platform/window/state.hpp"
 #include "platform/window/x_errors.hpp"
 #include "render/font.hpp"
 #include "render/icon.hpp"
+#include "render/pixel_screen.hpp"
+#include "render/scaling.hpp"
 
 namespace zwerpel::window {
 
@@ -57,7 +58,7 @@ bool open_window(std::string* error) {
         return fail(error, reason + "; installeer het pakket console-data, of geef in ZWERPEL_FONT een "
                                     "8x16-lettertype (PSF) op" + kInstead);
     }
-    Win.picture = std::make_unique<render::Picture>(*Win.font);
+    Win.screen = std::make_unique<render::PixelScreen>(*Win.font, 0);
     Win.sdl = sdl::library();
     if (Win.sdl == nullptr) {
         return fail(error, std::string("kan geen venster openen: SDL2 (libSDL2-2.0.so.0) ontbreekt; installeer het "
@@ -84,7 +85,7 @@ bool open_window(std::string* error) {
     }
     SDL_Rect usable{0, 0, render::kWidth, render::kHeight};
     Win.sdl->GetDisplayUsableBounds(0, &usable);
-    const int scale = place(usable.w, usable.h).scale;
+    const int scale = render::place(usable.w, usable.h).scale;
     Win.window = Win.sdl->CreateWindow("ZWERPEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        render::kWidth * scale, render::kHeight * scale, SDL_WINDOW_RESIZABLE);
     if (Win.window == nullptr) {

@@ -10,24 +10,23 @@
 
 #include "console/types.hpp"
 #include "platform/window/module.hpp"
-#include "platform/window/scaling.hpp"
 #include "platform/window/sdl.hpp"
 #include "render/font.hpp"
-#include "render/picture.hpp"
+#include "render/pixel_screen.hpp"
+#include "render/scaling.hpp"
 
 namespace zwerpel::window {
 
 struct WindowState {
     const sdl::Functions* sdl = nullptr;
     std::optional<render::Font> font;
-    std::unique_ptr<render::Picture> picture;
+    // The last screen and its picture; the phases count from 0 on the
+    // monotonic clock.
+    std::unique_ptr<render::PixelScreen> screen;
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // null after a resize, until fetched again
-    Placement placement;
-    ColourMap colours{};
-    ScreenModel model;
-    bool presented = false;
-    bool phase_matters = false;  // a blinking cell or the cursor is shown
+    render::Placement placement;
+    render::ColourMap colours{};
     std::deque<KeyString> keys;
     bool closing = false;        // a close was requested; later ones change nothing
     bool close_pending = false;  // ... and the console has not taken it yet
@@ -44,8 +43,8 @@ const Program& program();
 // open then.
 bool open_window(std::string* error);
 
-// Brings the window up to date with Win.model and the blink phases: only the
-// changed cells are drawn, and only their areas (cut to the window) sent,
+// Brings the window up to date with the last screen and the blink phases:
+// only the changed cells are drawn, and only their areas (cut to the window) sent,
 // unless the surface is new (after a resize), when all of it is.
 void draw();
 

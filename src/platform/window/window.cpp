@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/blink.hpp"
 #include "console/screen.hpp"
 #include "platform/window/keys.hpp"
 #include "platform/window/state.hpp"
-#include "render/picture.hpp"
 
 namespace zwerpel {
 
@@ -109,12 +107,8 @@ void take_events() {
 // (-1: no limit) and no longer than to the next blink change while the
 // screen shows something that blinks; then handles what came and redraws.
 void wait_events(std::int64_t until) {
-    std::int64_t wake = until;
     const std::int64_t now = program().monotonic_ns();
-    if (Win.phase_matters) {
-        const std::int64_t blink = blink::next_change(now);
-        wake = wake < 0 ? blink : std::min(wake, blink);
-    }
+    const std::int64_t wake = Win.screen->next_wake(now, until);
     if (wake >= 0 && wake - now < kNsPerMs) {
         // SDL waits in whole milliseconds; sleep the last part exactly.
         program().sleep_to(wake);
@@ -124,7 +118,7 @@ void wait_events(std::int64_t until) {
         if (Win.sdl->WaitEventTimeout(&event, timeout)) handle(event);
     }
     take_events();
-    if (Win.phase_matters) draw();
+    if (Win.screen->animates()) draw();
 }
 
 bool open_display() {
@@ -145,9 +139,7 @@ void close_display() {
 }
 
 void present(const ScreenModel& screen) {
-    Win.model = screen;
-    Win.presented = true;
-    Win.phase_matters = blink::any_cell_blinks(screen) || screen.cursor_visible;
+    Win.screen->present(screen);
     draw();
 }
 

@@ -8,7 +8,7 @@
 
 #include "render/picture.hpp"
 
-namespace zwerpel::window {
+namespace zwerpel::render {
 
 struct Placement {
     int scale = 1;  // every picture pixel becomes scale x scale
@@ -21,12 +21,12 @@ struct Placement {
 Placement place(int width, int height);
 
 // `rect` of the picture, in window pixels.
-render::Rect scaled(const render::Rect& rect, const Placement& placement);
+Rect scaled(const Rect& rect, const Placement& placement);
 
 // The part of `rect` (window pixels) inside a window of `width` x `height`;
 // w or h is 0 when none of it is. The window system refuses an update that
 // reaches outside the window, which one smaller than the picture would get.
-render::Rect clipped(const render::Rect& rect, int width, int height);
+Rect clipped(const Rect& rect, int width, int height);
 
 // A window surface in memory: `pitch` bytes a row, `bytes_per_pixel` 2, 3 or 4.
 struct Target {
@@ -42,9 +42,9 @@ inline int colour_index(std::uint32_t rgb) {
     return static_cast<int>((rgb >> 18 & 0x30) | (rgb >> 12 & 0x0C) | (rgb >> 6 & 0x03));
 }
 
-// Copies `rect` of `pixels` (render::kWidth wide) to `target` at `placement`,
+// Copies `rect` of `pixels` (kWidth wide) to `target` at `placement`,
 // clipped to the target.
-void copy_scaled(const std::vector<std::uint32_t>& pixels, const render::Rect& rect, const Placement& placement,
+void copy_scaled(const std::vector<std::uint32_t>& pixels, const Rect& rect, const Placement& placement,
                  const ColourMap& colours, const Target& target);
 
-}  // namespace zwerpel::window
+}  // namespace zwerpel::render

@@ -2,9 +2,9 @@
 // copy of changed areas at that scale.
 #include <gtest/gtest.h>
 
-#include "platform/window/scaling.hpp"
+#include "render/scaling.hpp"
 
-namespace zwerpel::window {
+namespace zwerpel::render {
 namespace {
 
 TEST(Scaling, TheLargestWholeScaleThatFitsCentredInTheWindow) {
@@ -78,4 +78,4 @@ TEST(Scaling, TheSixteenColoursHaveSixteenSlots) {
 }
 
 }  // namespace
-}  // namespace zwerpel::window
+}  // namespace zwerpel::render
