@@ -1,9 +1,12 @@
 // Writes the program's icon (render/icon.hpp: a few cells of a game drawn by
 // the pixel renderer with the console font) as PNG files, by default of 32,
 // 48, 64, 128 and 256 pixels (the desktop's, data/icons/), or of the sizes
-// given (192 and 512 for the browser page's, data/web-icons/).
+// given (192 and 512 for the browser page's, data/web-icons/); with
+// --maskable the page's maskable ones, whose cells keep inside the circle a
+// phone may cut them to.
 //
-//   make_icons OUTPUT_DIR [SIZE ...]    writes OUTPUT_DIR/NNxNN/zwerpel.png
+//   make_icons OUTPUT_DIR [SIZE ...]               writes OUTPUT_DIR/NNxNN/zwerpel.png
+//   make_icons --maskable OUTPUT_DIR [SIZE ...]    writes OUTPUT_DIR/NNxNN/zwerpel-maskable.png
 #include <zlib.h>
 
 #include <cstdio>
@@ -62,6 +65,11 @@ std::vector<unsigned char> png(const std::vector<std::uint32_t>& pixels, int siz
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool maskable = argc > 1 && std::string(argv[1]) == "--maskable";
+    if (maskable) {
+        --argc;
+        ++argv;
+    }
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
@@ -72,7 +80,7 @@ int main(int argc, char** argv) {
         sizes.push_back(size);
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_icons OUTPUT_DIR [SIZE ...]\n");
+        std::fprintf(stderr, "usage: make_icons [--maskable] OUTPUT_DIR [SIZE ...]\n");
         return 2;
     }
     if (sizes.empty()) sizes = {32, 48, 64, 128, 256};
@@ -85,8 +93,9 @@ int main(int argc, char** argv) {
     for (int size : sizes) {
         const std::filesystem::path dir = std::filesystem::path(argv[1]) / (std::to_string(size) + "x" + std::to_string(size));
         std::filesystem::create_directories(dir);
-        const auto bytes = png(render::icon_pixels(*font, size), size);
-        std::ofstream(dir / "zwerpel.png", std::ios::binary)
+        const auto pixels = maskable ? render::maskable_icon_pixels(*font, size) : render::icon_pixels(*font, size);
+        const auto bytes = png(pixels, size);
+        std::ofstream(dir / (maskable ? "zwerpel-maskable.png" : "zwerpel.png"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     return 0;

@@ -23,14 +23,12 @@ ScreenModel icon_cells() {
     return model;
 }
 
-}  // namespace
-
-std::vector<std::uint32_t> icon_pixels(const Font& font, int size) {
+// The cells at `scale`, centred in `size` x `size` pixels of black.
+std::vector<std::uint32_t> icon_at_scale(const Font& font, int size, int scale) {
     Picture picture(font);
     picture.update(icon_cells(), true, false);
     const int width = kIconColumns * kCellWidth;
     const int height = kIconRows * kCellHeight;
-    const int scale = std::max(1, std::min(size / width, size / height));
     const int left = (size - width * scale) / 2;
     const int top = (size - height * scale) / 2;
     std::vector<std::uint32_t> out(static_cast<std::size_t>(size) * size, 0);
@@ -41,6 +39,24 @@ std::vector<std::uint32_t> icon_pixels(const Font& font, int size) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> icon_pixels(const Font& font, int size) {
+    const int scale = std::max(1, std::min(size / (kIconColumns * kCellWidth), size / (kIconRows * kCellHeight)));
+    return icon_at_scale(font, size, scale);
+}
+
+std::vector<std::uint32_t> maskable_icon_pixels(const Font& font, int size) {
+    const int width = kIconColumns * kCellWidth;
+    const int height = kIconRows * kCellHeight;
+    // The largest whole scale whose corners stay inside the safe circle:
+    // (width * scale)^2 + (height * scale)^2 <= (safe diameter)^2.
+    const double safe = kMaskableSafeZone * size;
+    int scale = 1;
+    while (static_cast<double>((scale + 1) * (scale + 1)) * (width * width + height * height) <= safe * safe) ++scale;
+    return icon_at_scale(font, size, scale);
 }
 
 }  // namespace zwerpel::render

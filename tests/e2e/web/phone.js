@@ -91,4 +91,4 @@ function checkLayout(l) {
   if (problems.length) throw new Error(problems.join('; '));
 }
 
-module.exports = { picture, saveScreenshot, tapCell, tapKey, layout, checkLayout };
+module.exports = { picture, saveScreenshot, touch, tapCell, tapKey, layout, checkLayout };

@@ -48,9 +48,11 @@ var ZW = (function () {
     canvas.classList.toggle('smooth', scale < 1 && scale * (window.devicePixelRatio || 1) < 2);
     canvas.style.width = canvas.width * scale + 'px';
     canvas.style.height = canvas.height * scale + 'px';
-    // Whole-pixel offsets, so every picture pixel covers whole page pixels.
-    canvas.style.left = Math.floor((width - canvas.width * scale) / 2) + 'px';
-    canvas.style.top = Math.floor((height - canvas.height * scale) / 2) + 'px';
+    // Whole-pixel offsets, so every picture pixel covers whole page pixels;
+    // never less than 0, where the product of a fitted scale and the size
+    // comes out a rounding error above the room it fills.
+    canvas.style.left = Math.max(0, Math.floor((width - canvas.width * scale) / 2)) + 'px';
+    canvas.style.top = Math.max(0, Math.floor((height - canvas.height * scale) / 2)) + 'px';
   }
 
   // Browsers allow sound only after a gesture: the first key press starts it.

@@ -26,8 +26,10 @@
   window.addEventListener('pointerdown', function (event) {
     if (event.pointerType === 'touch' || event.pointerType === 'pen') setTimeout(function () { touchMode(true); }, 0);
   }, true);
+  // A key on the strip's own focused button (a keyboard or switch access
+  // working the strip) keeps it.
   window.addEventListener('keydown', function (event) {
-    if (event.target !== typing && event.isTrusted) touchMode(false);
+    if (event.target !== typing && !strip.contains(event.target) && event.isTrusted) touchMode(false);
   }, true);
 
   // A touch, a pen or a mouse's main button on the picture: its cell's key,
