@@ -148,8 +148,10 @@ const window::Module* load_window_module(std::string* error) {
     // library it needs fails here, with the dynamic linker's reason.
     Library module(("/proc/self/fd/" + std::to_string(fd)).c_str());
     if (!module) {
+        // The dynamic linker's own (English) reason, quoted as a reason.
         const char* why = Library::why();
-        return fail(error, why != nullptr ? why : path.string());
+        return fail(error, path.string() + " is niet te laden (dynamische linker: " +
+                               in_quotes(why != nullptr ? why : "?") + ")" + kReinstall);
     }
     using Entry = decltype(&zwerpel_window_module);
     Entry entry = nullptr;

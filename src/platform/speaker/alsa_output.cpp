@@ -1,12 +1,12 @@
 #include "platform/speaker/alsa_output.hpp"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <mutex>
 
 #include "platform/clock/clock.hpp"
+#include "program/library.hpp"
 
 namespace zwerpel::speaker {
 
@@ -51,16 +51,10 @@ struct Library {
 // that what the program has to say there meanwhile is still said.
 void ignore_error(const char*, int, const char*, int, const char*, ...) {}
 
-template <typename Function>
-bool look_up(void* handle, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 bool load(Library& a) {
-    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return false;
-#define ZWERPEL_LOOK_UP(field, name) look_up(handle, a.field, #name)
+    zwerpel::Library library(kLibrary);
+    if (!library) return false;
+#define ZWERPEL_LOOK_UP(field, name) library.find(a.field, #name)
     const bool complete =
         ZWERPEL_LOOK_UP(error_set_handler, snd_lib_error_set_handler) && ZWERPEL_LOOK_UP(open, snd_pcm_open) &&
         ZWERPEL_LOOK_UP(close, snd_pcm_close) && ZWERPEL_LOOK_UP(nonblock, snd_pcm_nonblock) &&
@@ -82,10 +76,8 @@ bool load(Library& a) {
         ZWERPEL_LOOK_UP(sw_apply, snd_pcm_sw_params) && ZWERPEL_LOOK_UP(writei, snd_pcm_writei) && ZWERPEL_LOOK_UP(recover, snd_pcm_recover) &&
         ZWERPEL_LOOK_UP(delay, snd_pcm_delay);
 #undef ZWERPEL_LOOK_UP
-    if (!complete) {
-        dlclose(handle);
-        return false;
-    }
+    if (!complete) return false;
+    library.keep();
     a.error_set_handler(ignore_error);
     return true;
 }
