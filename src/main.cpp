@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "console/platform.hpp"
+#include "console/screen.hpp"
 #include "demo/recorder.hpp"
 #include "frontend/entry.hpp"
 #include "highscores/kept_games.hpp"
@@ -17,6 +19,7 @@
 #include "startup/options.hpp"
 #include "startup/platform_start.hpp"
 #include "startup/player_message.hpp"
+#include "startup/watching.hpp"
 #include "startup/window_module.hpp"
 
 namespace {
@@ -57,6 +60,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     zwerpel::startup::Options options;
     if (const auto status = zwerpel::startup::parse_options(argc, argv, options)) return *status;
+    if (options.timedemo) return zwerpel::startup::timedemo(*options.timedemo);
+    if (options.link) return zwerpel::startup::print_link(*options.link, options.link_base);
     zwerpel::startup::DataFolderChoice folder;
     if (const auto problem = zwerpel::startup::choose_data_folder(options.data_dir, folder)) {
         zwerpel::startup::say(*problem);
@@ -64,9 +69,25 @@ int main(int argc, char** argv) {
     }
     const zwerpel::platform::Platform* platform = choose_platform(options.front_end);
     if (platform == nullptr) return 1;
+    if (options.replay) {
+        // A replay reads the table only for a rank, and then at once; it
+        // records and keeps nothing.
+        zwerpel::platform::use(*platform);
+        const std::optional<zwerpel::demo::Demo> demo = zwerpel::startup::demo_to_watch(*options.replay, folder);
+        if (!demo) return 1;
+        zwerpel::init_screen();
+        const std::string why = zwerpel::startup::watch_demo(*demo);
+        if (!why.empty()) {
+            zwerpel::restore_screen();
+            zwerpel::startup::say(why);
+            zwerpel::platform::exit_program(1);
+        }
+        zwerpel::end_program();
+    }
     zwerpel::platform::use(zwerpel::startup::entering_data_folder(*platform, folder));
     // Every game is recorded, and the table keeps its demo.
     zwerpel::demo::record_every_game();
     zwerpel::keep_games_from(zwerpel::demo::last_game_file);
+    zwerpel::watch_games_with(zwerpel::startup::watch_demo_bytes);
     zwerpel::run_program();
 }

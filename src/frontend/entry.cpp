@@ -38,7 +38,7 @@ void run_program() {
             case 3:
                 load_high_scores();
                 if (FileErrorCode == 0)
-                    show_high_scores();
+                    show_high_scores_to_watch();
                 else
                     show_file_error();
                 break;

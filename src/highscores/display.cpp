@@ -6,6 +6,7 @@
 #include "console/errors.hpp"
 #include "console/screen.hpp"
 #include "highscores/highscore_file.hpp"
+#include "highscores/kept_games.hpp"
 #include "highscores/stars.hpp"
 #include "program/state.hpp"
 
@@ -61,7 +62,10 @@ void draw_high_score_table(bool placeholder_names) {
     }
 }
 
-void show_high_scores() {
+namespace {
+
+// The table and its line, then the stars until a key, which it returns.
+KeyString show_table_until_key() {
     draw_high_score_table(true);
     locate(22, 31, 0);
     print_text("Druk op een toets");
@@ -69,7 +73,40 @@ void show_high_scores() {
     discard_waiting_keys();  // keys pressed before the screen was complete do not close it
     // The key is looked for before every step, so it is taken within one
     // step's tenth of a second.
-    while (inkey().empty()) twinkle_step();
+    KeyString key;
+    while ((key = inkey()).empty()) twinkle_step();
+    return key;
+}
+
+// Row 24 (below the stars): `text` centred, the rest of the row blank.
+void say_on_row_24(const std::string& text) {
+    set_color(7, 0);
+    locate(24, 1, 0);
+    std::string row(80, ' ');
+    row.replace((80 - std::min<std::size_t>(text.size(), 80)) / 2, std::min<std::size_t>(text.size(), 80), text, 0, 80);
+    print_text(row.substr(0, 79));  // not the last column, which would move the rows up
+}
+
+}  // namespace
+
+void show_high_scores() { show_table_until_key(); }
+
+void show_high_scores_to_watch() {
+    const GameWatcher watcher = game_watcher();
+    std::string line;
+    for (;;) {
+        std::string ranks;
+        if (watcher != nullptr)
+            for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+                if (!kept_game_of(rank).empty()) ranks += (ranks.empty() ? "" : " ") + std::to_string(rank);
+        if (!ranks.empty()) say_on_row_24(line.empty() ? "Spel terugzien: toets " + ranks : line);
+        const KeyString key = show_table_until_key();
+        const bool a_rank = key.size() == 1 && key[0] >= '1' && key[0] <= '0' + kHighScoreRanks;
+        if (!a_rank || ranks.find(key) == std::string::npos) return;
+        line = watcher(kept_game_of(key[0] - '0'));
+        discard_waiting_keys();
+        draw_star_background();
+    }
 }
 
 void show_file_error() {

@@ -18,6 +18,7 @@ namespace zwerpel {
 namespace {
 
 GameDemoSource Source = nullptr;
+GameWatcher Watcher = nullptr;
 
 constexpr std::array<std::uint8_t, 4> kMagic = {'Z', 'W', 'K', 'G'};
 constexpr std::uint8_t kVersion = 1;
@@ -177,6 +178,9 @@ KeptGame last_game_of(const std::vector<KeptGame>& games) {
 }  // namespace
 
 void keep_games_from(GameDemoSource source) { Source = source; }
+
+void watch_games_with(GameWatcher watcher) { Watcher = watcher; }
+GameWatcher game_watcher() { return Watcher; }
 
 std::vector<KeptGame> read_kept_games() {
     return parse(read_whole(kKeptGamesFileName, kMaxKept * (kMaxDemoBytes + 32) + 16));

@@ -40,6 +40,14 @@ void keep_games_under_lock(const HighScoreRanks& before);
 // cannot be locked.
 void keep_broken_off_game();
 
+// Plays a kept game again on the screen (the demo player lives above the
+// high scores, so main hands this in); returns "" once it has played, or one
+// Dutch line saying why it cannot. Without it (the default) the table offers
+// no games to watch.
+using GameWatcher = std::string (*)(const std::vector<std::uint8_t>& demo);
+void watch_games_with(GameWatcher watcher);
+GameWatcher game_watcher();
+
 // The demo kept for rank `rank` of HighScoreTable, or empty.
 std::vector<std::uint8_t> kept_game_of(int rank);
 // The demo of the last game played, or empty.

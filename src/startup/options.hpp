@@ -12,6 +12,13 @@ struct Options {
     FrontEnd front_end = FrontEnd::Automatic;
     // From --data-dir.
     std::optional<std::string> data_dir;
+    // --replay FILE or N: watch a demo, or the kept game of rank N.
+    std::optional<std::string> replay;
+    // --timedemo FILE: replay a demo flat out and print the figures.
+    std::optional<std::string> timedemo;
+    // --link FILE [BASE]: print the page's address with the demo in it.
+    std::optional<std::string> link;
+    std::optional<std::string> link_base;
 };
 
 // Reads argv into `options`. For --help and --version it prints the text on
