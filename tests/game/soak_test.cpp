@@ -7,10 +7,8 @@
 // by one and a block compare against a copy proves that nothing else moved.
 //
 // The checks run after each of some three million ticks; unoptimised (as in
-// the sanitizer build) they would cost more than the game itself.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O2")
-#endif
+// the sanitizer build) they would cost more than the game itself, so this
+// file is compiled optimised in every build (tests/CMakeLists.txt).
 
 #include <chrono>
 #include <cstdio>
