@@ -84,10 +84,8 @@ void use(const Platform& platform);
 const Platform& current();
 
 // A close request taken from the platform ends the program as the menu's
-// "end" does: the tones handed to the speaker sound to their end, the display
-// (which shows the screen: the console presents before every wait) is given
-// back, status 0. Returns when no request waits. (In console/closing.cpp,
-// beside the tone queue and the screen it finishes with.)
+// "end" does, by end_program (console/closing.hpp). Returns when no request
+// waits.
 void end_if_closed();
 
 inline bool open_display() { return current().open_display(); }

@@ -88,6 +88,11 @@ void print_text(std::string_view text) {
     }
 }
 
+void print_at(int row, int column, std::string_view text) {
+    locate(row, column, 0);
+    print_text(text);
+}
+
 void print_newline() { advance_row(); }
 
 std::string format_using(std::string_view picture, std::int32_t value) {

@@ -51,6 +51,9 @@ void clear_screen();
 // the next row. From rows 24 and 25 the next row is 24, with rows 2-24
 // moved up (row 1 is lost, row 25 never moves).
 void print_text(std::string_view text);
+// locate(row, column, 0), cursor hidden, then print_text(text): a text
+// written at its place, as most of the screens write theirs.
+void print_at(int row, int column, std::string_view text);
 // The cursor to column 1 of the next row, by the same rule.
 void print_newline();
 // Prints `value` laid out by `picture`, a run of '#' (see format_using).

@@ -1,7 +1,7 @@
 #include "frontend/entry.hpp"
 
+#include "console/closing.hpp"
 #include "console/errors.hpp"
-#include "console/platform.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 #include "frontend/instructions.hpp"
@@ -52,12 +52,6 @@ void run_program() {
                 break;
         }
     }
-}
-
-void end_program() {
-    wait_for_tones();
-    restore_screen();
-    platform::exit_program(0);
 }
 
 }  // namespace zwerpel

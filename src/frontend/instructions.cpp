@@ -44,13 +44,11 @@ void show_instructions() {
     constexpr std::string_view blanks = "                                                                               ";
     static_assert(blanks.size() == 79);
     for (int row = 7; row <= 24; ++row) {
-        locate(row, 1, 0);
-        print_text(blanks);
+        print_at(row, 1, blanks);
     }
     set_color(15, 0);
     for (const Line& line : kInstructions) {
-        locate(line.row, kTextColumn, 0);
-        print_text(cp437(line.text));
+        print_at(line.row, kTextColumn, cp437(line.text));
     }
 
     // Any key returns and is dropped. The buffer is not emptied first, so a key

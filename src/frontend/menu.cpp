@@ -16,18 +16,12 @@ bool is_menu_key(const KeyString& key) { return key == "1" || key == "2" || key 
 void main_menu() {
     draw_star_background();
     set_color(15, 0);
-    locate(11, 33, 0);
-    print_text("HOOFDMENU");
-    locate(14, 30, 0);
-    print_text("1. Zwerpel spelen");
-    locate(15, 30, 0);
-    print_text("2. Instrukties");
-    locate(16, 30, 0);
-    print_text("3. Hoogste scores bekijken");
-    locate(17, 30, 0);
-    print_text("9. Einde programma");
-    locate(20, 33, 0);
-    print_text("Maak Uw keuze");
+    print_at(11, 33, "HOOFDMENU");
+    print_at(14, 30, "1. Zwerpel spelen");
+    print_at(15, 30, "2. Instrukties");
+    print_at(16, 30, "3. Hoogste scores bekijken");
+    print_at(17, 30, "9. Einde programma");
+    print_at(20, 33, "Maak Uw keuze");
 
     // The buffer is not emptied: a choice typed ahead is taken in the first
     // pass, before any star shows. Keys are read one per pass, so wrong keys

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/closing.hpp"
 #include "console/cp437.hpp"
 #include "console/errors.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
-#include "frontend/entry.hpp"
 #include "highscores/stars.hpp"
 
 namespace zwerpel {
@@ -44,20 +44,15 @@ void build_title_screen() {
     draw_star_background();
     set_color(15, 0);
     for (int i = 0; i < static_cast<int>(kBanner.size()); ++i) {
-        locate(kBannerTop + i, kBannerColumn, 0);
-        print_text(cp437(kBanner[i]));
+        print_at(kBannerTop + i, kBannerColumn, cp437(kBanner[i]));
     }
     set_color(15, 0);
     const std::string double_line(80, '\xCD');  // "═"
-    locate(20, 1, 0);
-    print_text(double_line);
-    locate(22, 1, 0);
-    print_text(double_line);
-    locate(24, 30, 0);
-    print_text("Druk op de spatiebalk");
+    print_at(20, 1, double_line);
+    print_at(22, 1, double_line);
+    print_at(24, 30, "Druk op de spatiebalk");
     set_color(7, 0);
-    locate(25, 34, 0);
-    print_text("[Esc] = Einde");
+    print_at(25, 34, "[Esc] = Einde");
     set_color(15, 0);
 }
 
@@ -65,11 +60,9 @@ void build_title_screen() {
 // column 80 so that nothing is printed past the end of the row.
 void draw_scroll_copy(int position) {
     const int fitting = std::min(81 - position, kScrollLength);
-    locate(kScrollRow, position, 0);
-    print_text(kScrollText.substr(0, static_cast<std::size_t>(fitting)));
+    print_at(kScrollRow, position, kScrollText.substr(0, static_cast<std::size_t>(fitting)));
     if (fitting < kScrollLength) {
-        locate(kScrollRow, 1, 0);
-        print_text(kScrollText.substr(static_cast<std::size_t>(fitting)));
+        print_at(kScrollRow, 1, kScrollText.substr(static_cast<std::size_t>(fitting)));
     }
 }
 

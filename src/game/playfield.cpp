@@ -42,8 +42,7 @@ void draw_title_line() {
     static const std::string title =
         " ZWERPEL" + std::string(4, ' ') + repeat("\\/", 16) + std::string(4, ' ') + std::string(kCreditText) + " ";
     set_color(0, 7);
-    locate(1, 3, 0);
-    print_text(title);
+    print_at(1, 3, title);
     print_newline();
 }
 
@@ -53,12 +52,9 @@ void draw_status_box() {
         cp437("║     Beurt :          ║     Puntjes :     0    ║     Score :      0   ║");
     static const std::string bottom = box_line("╚", "═", 22, "╩") + box_line("", "═", 24, "╩") + box_line("", "═", 22, "╝");
     set_color(kStatusColor, 0);
-    locate(21, 3, 0);
-    print_text(top);
-    locate(22, 3, 0);
-    print_text(middle);
-    locate(23, 3, 0);
-    print_text(bottom);
+    print_at(21, 3, top);
+    print_at(22, 3, middle);
+    print_at(23, 3, bottom);
 }
 
 void draw_field_box() {
@@ -70,8 +66,7 @@ void draw_field_box() {
     static const std::string bottom = box_line("╚", "═", 67, "╝");
     set_color(11, 0);
     const auto line = [](int row, const std::string& text) {
-        locate(row, 5, 0);
-        print_text(text);
+        print_at(row, 5, text);
     };
     line(2, top);
     line(3, shade);
@@ -88,8 +83,7 @@ void draw_row_labels() {
     set_color(13, 0);
     for (const int column : {8, 70}) {
         for (int i = 0; i < static_cast<int>(kLabels.size()); ++i) {
-            locate(6 + i, column, 0);
-            print_text(kLabels.substr(static_cast<std::size_t>(i), 1));
+            print_at(6 + i, column, kLabels.substr(static_cast<std::size_t>(i), 1));
         }
     }
 }
@@ -157,12 +151,9 @@ void show_status_value(int column, std::int32_t value) {
 void show_message(std::string_view text) {
     static constexpr std::string_view kBlankRow = "                     ";
     set_color(kMessageColor, 0);
-    locate(11, 29, 0);
-    print_text(kBlankRow);
-    locate(12, 29, 0);
-    print_text(text);
-    locate(13, 29, 0);
-    print_text(kBlankRow);
+    print_at(11, 29, kBlankRow);
+    print_at(12, 29, text);
+    print_at(13, 29, kBlankRow);
 }
 
 }  // namespace zwerpel

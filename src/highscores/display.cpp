@@ -19,14 +19,12 @@ namespace {
 void blank_middle() {
     const std::string blanks(71, ' ');
     for (int row = 10; row <= 22; ++row) {
-        locate(row, 5, 0);
-        print_text(blanks);
+        print_at(row, 5, blanks);
     }
 }
 
 void heading(int column) {
-    locate(11, column, 0);
-    print_text("HOOGSTE SCORES");
+    print_at(11, column, "HOOGSTE SCORES");
     print_newline();
 }
 
@@ -54,8 +52,7 @@ void draw_high_score_table(bool placeholder_names) {
         print_using("##", rank);
         print_text(".");
         if (placeholder_names || entry.name != kPlaceholderName) {
-            locate(row, 31, 0);
-            print_text(entry.name);
+            print_at(row, 31, entry.name);
         }
         locate(row, 48, 0);
         print_using("#######", entry.score);
@@ -67,8 +64,7 @@ namespace {
 // The table and its line, then the stars until a key, which it returns.
 KeyString show_table_until_key() {
     draw_high_score_table(true);
-    locate(22, 31, 0);
-    print_text("Druk op een toets");
+    print_at(22, 31, "Druk op een toets");
     print_newline();
     discard_waiting_keys();  // keys pressed before the screen was complete do not close it
     // The key is looked for before every step, so it is taken within one
@@ -125,8 +121,7 @@ void show_file_error() {
     };
     int row = 14;
     for (const std::string& text : rows) {
-        locate(row++, 25, 0);
-        print_text(text);
+        print_at(row++, 25, text);
         print_newline();
     }
     discard_waiting_keys();

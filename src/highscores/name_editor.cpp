@@ -143,8 +143,7 @@ void handle_key(Field& f, int code, int exit_keys) {
 }
 
 void draw_field(int row, int column, const std::string& text) {
-    locate(row, column, 0);
-    print_text(text);
+    print_at(row, column, text);
     print_newline();
 }
 

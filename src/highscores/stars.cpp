@@ -48,8 +48,7 @@ void draw_star_background() {
     set_color(11, 0);
     clear_screen();
     for (int row = 1; row <= 6; ++row) {
-        locate(row, 1, 0);
-        print_text(kStarRows[row - 1]);
+        print_at(row, 1, kStarRows[row - 1]);
     }
 }
 
@@ -61,13 +60,11 @@ void twinkle_step() {
 
     set_color(7, 0);
     for (const CellPos& cell : cells) {
-        locate(cell.row, cell.column, 0);
-        print_text("*");
+        print_at(cell.row, cell.column, "*");
     }
     delay(0.1);
     for (const CellPos& cell : cells) {
-        locate(cell.row, cell.column, 0);
-        print_text(" ");
+        print_at(cell.row, cell.column, " ");
     }
 }
 

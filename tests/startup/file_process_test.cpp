@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "console/closing.hpp"
 #include "console/platform.hpp"
 #include "console/screen.hpp"
-#include "frontend/entry.hpp"
 #include "highscores/end_flow.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "program/state.hpp"
