@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "console/closing.hpp"
 #include "console/platform.hpp"
 #include "console/screen.hpp"
 #include "demo/recorder.hpp"
