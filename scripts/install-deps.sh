@@ -14,7 +14,7 @@ set -eu
 build="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
 deb="build-essential dpkg-dev debhelper"
 web="emscripten nodejs console-data"
-test="$deb lintian devscripts appstream $web chromium libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick openbox x11-utils strace"
+test="$deb lintian devscripts appstream $web chromium firefox-esr libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick openbox x11-utils strace"
 # The 32-bit compile check needs the compiler's 32-bit libraries, which
 # amd64 has as g++-multilib.
 [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ] && test="$test g++-multilib"

@@ -179,19 +179,23 @@ const besideName = (r) => r !== 14;
 // buffer and answers the prompt itself, so the editor may come without the
 // game-over screen ever being seen, and a later row key may already stand
 // in the name: then it returns true. The clock runs on real time after.
-async function playToNameEditor(page, { grab, waitFor, rowKey, answer, gameOver, editor, editorArea }) {
+// `advance(ms)` lets the page's clock run (by default DevTools' virtual
+// time) and `realTime()` puts it back, for a browser with a clock of its own.
+async function playToNameEditor(page, { grab, waitFor, rowKey, answer, gameOver, editor, editorArea,
+                                        advance = (ms) => cdp.advanceVirtualTime(page, ms),
+                                        realTime = () => page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' }) }) {
   let over = false, editing = false;
   // Up to 200 minutes of the page's time: a seed whose snake keeps the
   // monster away for long must not leave the loop before the game is over
   // (the waits after it run on real time, which cannot play a game out).
   for (let step = 0; step < 2400 && !over && !editing; ++step) {
     if (step % 4 === 3) await rowKey(step >> 2);
-    await cdp.advanceVirtualTime(page, 5000);
+    await advance(5000);
     const shot = await grab(page);
     over = shot !== null && mismatches(shot, gameOver, gameOverArea).length === 0;
     editing = !over && shot !== null && mismatches(shot, editor, besideName).length === 0;
   }
-  await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
+  await realTime();
   if (!editing) {
     await waitFor(page, gameOver, 10000, gameOverArea);
     await answer();
