@@ -9,7 +9,8 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "highscores/highscore_file.hpp"
@@ -24,12 +25,18 @@ namespace {
 // wait longer than this means that tab is stuck, and the save gives up.
 constexpr int kLockWaitMs = 2000;
 
+// The lock this tab holds, with what was done under it. Files opened while
+// it is held share it (the table and a file beside it, or the table opened
+// twice): a second request of this tab would wait for the first.
 struct Hold {
     int number = 0;
-    bool written = false;  // something was written: the folder is kept at the close
+    bool exclusive = false;
+    int opens = 0;         // files open under it
+    bool written = false;  // something was written: the folder is kept at the last close
 };
 
-std::map<int, Hold> HoldOf;  // by file descriptor
+std::optional<Hold> Held;
+std::set<int> HeldFiles;  // descriptors opened under it
 std::string ShippedTable;
 // Whether this tab has looked at the kept folder's first filling yet.
 bool SeedingLookedAt = false;
@@ -39,35 +46,50 @@ const HighScoreFileCalls& posix() {
     return calls;
 }
 
+// Keeps the folder when anything was written under the hold, and lets it go.
+bool let_go() {
+    const bool kept = web::release_scores(Held->number, Held->written);
+    Held.reset();
+    return kept;
+}
+
 // Reading needs the shared lock; anything that may write, the exclusive one,
 // and so does the first open of a visit, which may seed the folder (under
 // the lock, so that two tabs of a first visit seed it once and never over a
 // table another tab has saved meanwhile).
 int open_held(const char* path, int flags, mode_t mode) {
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
-    const int hold = web::hold_scores(writes || !SeedingLookedAt, kLockWaitMs);
-    if (hold == 0) {
-        errno = EWOULDBLOCK;
+    if (Held && writes && !Held->exclusive) {
+        errno = EWOULDBLOCK;  // a shared hold cannot become an exclusive one
         return -1;
     }
-    bool seeded = false;
-    if (!SeedingLookedAt) {
-        seeded = seed_scores_dir(".", ShippedTable);
-        SeedingLookedAt = true;
+    if (!Held) {
+        const bool exclusive = writes || !SeedingLookedAt;
+        const int number = web::hold_scores(exclusive, kLockWaitMs);
+        if (number == 0) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        Held = Hold{number, exclusive, 0, false};
+        if (!SeedingLookedAt) {
+            Held->written = seed_scores_dir(".", ShippedTable);
+            SeedingLookedAt = true;
+        }
     }
     const int fd = posix().open(path, flags, mode);
     if (fd < 0) {
         const int why = errno;
-        web::release_scores(hold, seeded);
+        if (Held->opens == 0) let_go();
         errno = why;
         return -1;
     }
-    HoldOf[fd] = Hold{hold, seeded};
+    ++Held->opens;
+    HeldFiles.insert(fd);
     return fd;
 }
 
 void mark_written(int fd) {
-    if (const auto it = HoldOf.find(fd); it != HoldOf.end()) it->second.written = true;
+    if (Held && HeldFiles.contains(fd)) Held->written = true;
 }
 
 ssize_t pwrite_held(int fd, const void* buffer, std::size_t count, off_t offset) {
@@ -80,14 +102,22 @@ int ftruncate_held(int fd, off_t length) {
     return posix().ftruncate(fd, length);
 }
 
+// A file renamed or removed while the lock is held changes the folder too.
+int rename_held(const char* from, const char* to) {
+    if (Held) Held->written = true;
+    return posix().rename(from, to);
+}
+
+int unlink_held(const char* path) {
+    if (Held) Held->written = true;
+    return posix().unlink(path);
+}
+
 int close_held(int fd) {
     const int result = posix().close(fd);
     const int why = errno;
-    const auto it = HoldOf.find(fd);
-    if (it == HoldOf.end()) return result;
-    const Hold hold = it->second;
-    HoldOf.erase(it);
-    const bool kept = web::release_scores(hold.number, hold.written);
+    if (!Held || HeldFiles.erase(fd) == 0) return result;
+    const bool kept = --Held->opens > 0 || let_go();
     if (result != 0) {
         errno = why;
         return result;
@@ -125,6 +155,8 @@ void use_shared_score_files(const std::string& shipped) {
     calls.pwrite = pwrite_held;
     calls.ftruncate = ftruncate_held;
     calls.close = close_held;
+    calls.rename = rename_held;
+    calls.unlink = unlink_held;
     FileCalls = calls;
 }
 

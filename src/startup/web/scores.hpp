@@ -24,7 +24,9 @@ bool seed_scores_dir(const std::string& dir, const std::string& shipped);
 // was written keeps the folder in IndexedDB again, then lets the lock go. An
 // open that gets no lock within two seconds fails with EWOULDBLOCK (nothing
 // is read or written unlocked, unless the browser has no locks at all); a
-// close whose folder could not be kept fails with EIO.
+// close whose folder could not be kept fails with EIO. Files opened while
+// the lock is held (a file beside the table) share it, and the last close
+// lets it go.
 // In a browser without IndexedDB the folder is seeded at once and lives in
 // memory: the table can be read, and every open that could write fails with
 // EIO (the save's box says "Disk fout"), so nothing seems kept that is not.

@@ -131,6 +131,17 @@ async function sound(run) {
 async function menu(run) {
   const { want } = run;
   await check('the space bar leads to the menu', () => toMenu(run));
+  await check('assistive technology gets the screen\'s lines and a polite word of the menu, once', async () => {
+    const { page } = run;
+    const lines = await cdp.poll(async () => { const t = await screenText(page); return t.includes('Maak Uw keuze') && t; },
+                                 5000, 'the menu in the screen\'s text');
+    const rows = lines.split('\n');
+    if (rows.length !== 25 || !rows[13].startsWith(' '.repeat(29) + '1. Zwerpel spelen')) throw new Error('the lines: ' + JSON.stringify(rows.slice(10, 20)));
+    const said = await cdp.evaluate(page, `(() => { const region = document.getElementById('announcements');
+      return region.getAttribute('aria-live') + ': ' + Array.from(region.children).map((p) => p.textContent).join(' | '); })()`);
+    if (!said.startsWith('polite: ') || said.split('HOOFDMENU').length !== 2 || !said.includes('9. Einde programma. Maak Uw keuze'))
+      throw new Error('announced ' + said);
+  });
   await check('the game takes only the keys the menu uses and leaves the browser its own', async () => {
     const { page } = run;
     // [key, modifiers, what the page must do with it]
