@@ -17,5 +17,12 @@ echo "Window under Xvfb at scale x2 (about a minute)..."
 /usr/bin/python3 "$here/window_bench.py" "$build"
 if [ -f "${ZWERPEL_SITE:-}/index.html" ]; then
   echo "Browser build: sizes, first frame, Chromium's CPU (about a minute)..."
-  node "$here/web_bench.js" "$ZWERPEL_SITE"
+  # The earlier page (ZWERPEL_PREVIOUS_PAGE names its commit), for the rows
+  # that compare against it in the same run.
+  previous=$build/previous-page
+  if "$here/previous_site.sh" "$previous" ${ZWERPEL_PREVIOUS_PAGE:+"$ZWERPEL_PREVIOUS_PAGE"}; then
+    node "$here/web_bench.js" "$ZWERPEL_SITE" "$previous/site" "$previous/src"
+  else
+    node "$here/web_bench.js" "$ZWERPEL_SITE"
+  fi
 fi

@@ -4,9 +4,13 @@
 // and waits on a still screen, each less an empty page's in the same run and
 // split by kind of process (renderer, GPU/compositor, audio service,
 // browser, other); then the same on an emulated phone (390 x 844 and 844 x
-// 390 CSS px at 3 device pixels each, touch), played by taps.
+// 390 CSS px at 3 device pixels each, touch), played by taps. Given the
+// site of an earlier page and the tree it was built from (bench/
+// previous_site.sh), the first frame and the bytes of a first visit are
+// measured for both pages in the same run, each served by its own tree's
+// server.
 //
-//   node bench/web_bench.js SITE_DIR
+//   node bench/web_bench.js SITE_DIR [PREVIOUS_SITE_DIR PREVIOUS_TREE]
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -14,9 +18,11 @@ const zlib = require('zlib');
 const cdp = require('../drive/cdp.js');
 const { serve } = require('../scripts/serve-web.js');
 
-const site = process.argv[2];
+const [site, previousSite, previousTree] = process.argv.slice(2);
 const kWindowS = 10;
 const kLoads = 7;
+// Loads of each page for the comparison of the two, taken in turns.
+const kComparedLoads = 15;
 const kTicksPerSecond = 100;  // USER_HZ of /proc/PID/stat
 
 const kReferencePage = `<canvas id=c width=720 height=400></canvas><script>
@@ -142,12 +148,104 @@ async function phoneRows(page, pid, url) {
   ];
 }
 
+// Bytes the server sent (headers and bodies) while `during` ran, and how
+// many answers were whole files (200) and how many "not modified" (304).
+async function served(server, during) {
+  const sockets = new Set();
+  const statuses = { 200: 0, 304: 0 };
+  const onConnection = (socket) => sockets.add(socket);
+  const onRequest = (request, response) => response.on('finish', () => { statuses[response.statusCode] = (statuses[response.statusCode] || 0) + 1; });
+  server.on('connection', onConnection);
+  server.on('request', onRequest);
+  try {
+    await during();
+  } finally {
+    server.off('connection', onConnection);
+    server.off('request', onRequest);
+  }
+  let bytes = 0;
+  for (const socket of sockets) bytes += socket.bytesWritten;
+  return { bytes, statuses };
+}
+
+// A first visit in a fresh profile, until the service worker has taken its
+// copies and controls the page: the bytes it cost.
+async function firstVisit(server, url) {
+  const browser = await cdp.launch(800, 600);
+  try {
+    return await served(server, async () => {
+      const page = await cdp.openPage(browser);
+      await page.send('Page.navigate', { url });
+      await cdp.poll(() => cdp.evaluate(page, `performance.getEntriesByName('zwerpel-first-frame').length > 0`).catch(() => false),
+                     15000, 'the first frame');
+      await cdp.poll(() => cdp.evaluate(page, 'navigator.serviceWorker.controller !== null').catch(() => false), 15000, 'the service worker');
+      // The worker's own requests are answered by now; a moment more for
+      // any the page makes after (its manifest's icons).
+      await sleep(1000);
+    });
+  } finally {
+    await browser.close();
+  }
+}
+
+// Load to the first frame of `url`, past every cache (the HTTP cache off,
+// past the service worker), in `page`: the time in ms.
+async function firstFrame(page, url) {
+  const frame = () => cdp.evaluate(page, `(() => { const m = performance.getEntriesByName('zwerpel-first-frame');
+    return m.length ? m[0].startTime : 0; })()`).catch(() => 0);
+  await page.send('Page.navigate', { url: 'about:blank' });
+  await page.send('Page.navigate', { url });
+  return cdp.poll(frame, 15000, 'the first frame');
+}
+
+const loadsNote = (loads) => `min ${Math.min(...loads).toFixed(1)}, max ${Math.max(...loads).toFixed(1)} ms of ${loads.length}`;
+
+// The first frame and a first visit's bytes of this page and of the earlier
+// one in the same run: the loads of the two in turns in one tab, so that
+// neither gains from coming second; each first visit in a fresh profile.
+async function againstPrevious(rows) {
+  const pages = [{ name: 'this page', folder: site, serveIt: serve, loads: [] }];
+  if (previousSite) {
+    pages.push({ name: 'previous page', folder: previousSite, loads: [],
+                 serveIt: require(path.resolve(previousTree, 'scripts/serve-web.js')).serve });
+  }
+  for (const one of pages) {
+    const { server, port } = await one.serveIt(one.folder, 0);
+    Object.assign(one, { server, url: `http://127.0.0.1:${port}/` });
+  }
+  const browser = await cdp.launch(800, 600);
+  try {
+    const page = await cdp.openPage(browser);
+    await page.send('Network.enable');
+    await page.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await page.send('Network.setBypassServiceWorker', { bypass: true });
+    for (let i = 0; i < kComparedLoads; ++i)
+      for (const one of i % 2 ? [...pages].reverse() : pages) one.loads.push(await firstFrame(page, one.url));
+    for (const one of pages) {
+      rows.push([`first frame, ${one.name} (no cache, past the worker)`, `median ${median(one.loads).toFixed(1)} ms`, loadsNote(one.loads)]);
+      const visit = await firstVisit(one.server, one.url);
+      const bytes = fs.readdirSync(one.folder, { recursive: true }).map((f) => path.join(one.folder, f))
+        .filter((f) => fs.statSync(f).isFile()).reduce((sum, f) => sum + fs.statSync(f).size, 0);
+      rows.push([`first visit, ${one.name}: bytes sent`, `${visit.bytes} B`,
+                 `${visit.statuses[200]} whole files, ${visit.statuses[304] || 0} not modified; the site is ${bytes} B`]);
+    }
+  } finally {
+    await browser.close();
+    for (const one of pages) one.server.close();
+  }
+  if (!previousSite) rows.push(['previous page', 'not measured', 'bench/previous_site.sh did not build it (see above)']);
+}
+
 async function main() {
   const rows = [];
   for (const name of ['zwerpel.wasm', 'zwerpel.js', 'zwerpel.data', 'page.js', 'kept_scores.js', 'touch.js', 'sw.js', 'index.html', 'zwerpel.css', 'zwerpel.webmanifest']) {
     const bytes = fs.readFileSync(path.join(site, name));
     rows.push([`size ${name}`, `${bytes.length} B`, `${zlib.gzipSync(bytes, { level: 9 }).length} B gzip -9`]);
   }
+
+  await againstPrevious(rows);
+  // ZWERPEL_WEB_BENCH=previous: these rows alone.
+  if (process.env.ZWERPEL_WEB_BENCH === 'previous') return print(rows);
 
   const { server, port } = await serve(site, 0);
   const url = `http://127.0.0.1:${port}/`;
@@ -232,6 +330,10 @@ async function main() {
     server.close();
   }
 
+  print(rows);
+}
+
+function print(rows) {
   const width = Math.max(...rows.map((r) => r[0].length));
   console.log('\nBrowser build');
   for (const [what, value, note] of rows) console.log(`  ${what.padEnd(width)}  ${value.padEnd(28)} ${note}`);
