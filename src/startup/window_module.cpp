@@ -45,7 +45,7 @@ const window::Module* fail(std::string* error, const std::string& reason) {
     return nullptr;
 }
 
-void tell(const char* line) { tell_player(line); }
+void tell(const char* line) { tell_player(line + std::string(kInstead)); }
 
 // The clock and the speaker of this program, lent to the module.
 constexpr window::Program kProgram{

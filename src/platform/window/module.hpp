@@ -29,8 +29,9 @@ struct Program {
     void (*play)(const Tone& tone, std::int64_t end_monotonic_ns);
     void (*shutdown)();
     // Tells the player why the window cannot open: one line (without
-    // "zwerpel: ", which it adds), on stderr and, for a program started from
-    // a desktop launcher, in a message box.
+    // "zwerpel: " before it and what the player can do instead after it,
+    // which it adds), on stderr and, for a program started from a desktop
+    // launcher, in a message box.
     void (*tell)(const char* line);
 };
 

@@ -39,9 +39,6 @@ bool set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// What a player can do instead, after every reason the window does not open.
-constexpr const char* kInstead = "; of speel in een terminal met --terminal";
-
 }  // namespace
 
 
@@ -50,19 +47,19 @@ bool open_window(std::string* error) {
     // game nobody sees; that driver is there only when asked for by name.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
         return fail(error, std::string("kan geen venster openen: er is geen beeldscherm (DISPLAY en "
-                                       "WAYLAND_DISPLAY zijn leeg); start het in een grafische sessie") + kInstead);
+                                       "WAYLAND_DISPLAY zijn leeg); start het in een grafische sessie"));
     }
     std::string reason;
     Win.font = render::load_font(render::default_font_path(), &reason);
     if (!Win.font) {
         return fail(error, reason + "; installeer het pakket console-data, of geef in ZWERPEL_FONT een "
-                                    "8x16-lettertype (PSF) op" + kInstead);
+                                    "8x16-lettertype (PSF) op");
     }
     Win.screen = std::make_unique<render::PixelScreen>(*Win.font, 0);
     Win.sdl = sdl::library();
     if (Win.sdl == nullptr) {
         return fail(error, std::string("kan geen venster openen: SDL2 (libSDL2-2.0.so.0) ontbreekt; installeer het "
-                                       "pakket libsdl2-2.0-0") + kInstead);
+                                       "pakket libsdl2-2.0-0"));
     }
     // The window surface, not an OpenGL renderer: without a GPU a renderer
     // costs a fifth of a core, the surface well under 1 %.
@@ -79,7 +76,7 @@ bool open_window(std::string* error) {
     if (Win.sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = set("DISPLAY") ? "DISPLAY" : set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "SDL_VIDEODRIVER";
         reason = std::string("kan geen venster openen: het beeldscherm ") + display + "=" + std::getenv(display) +
-                 " is niet te bereiken (SDL: \"" + Win.sdl->GetError() + "\")" + kInstead;
+                 " is niet te bereiken (SDL: \"" + Win.sdl->GetError() + "\")";
         Win.sdl->Quit();
         return fail(error, reason);
     }
@@ -89,7 +86,7 @@ bool open_window(std::string* error) {
     Win.window = Win.sdl->CreateWindow("ZWERPEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        render::kWidth * scale, render::kHeight * scale, SDL_WINDOW_RESIZABLE);
     if (Win.window == nullptr) {
-        reason = std::string("kan geen venster openen (SDL: \"") + Win.sdl->GetError() + "\")" + kInstead;
+        reason = std::string("kan geen venster openen (SDL: \"") + Win.sdl->GetError() + "\")";
         Win.sdl->Quit();
         return fail(error, reason);
     }

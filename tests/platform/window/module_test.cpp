@@ -72,7 +72,7 @@ TEST(WindowModule, AnswersOnlyItsOwnBuildAndCallsTheProgramOnlyThroughItsTable) 
     EXPECT_EQ(Played[0].frequency, 440);
 
     // With no display the window does not open, and the player is told why
-    // through the program.
+    // through the program (which adds what to do instead).
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
@@ -80,7 +80,7 @@ TEST(WindowModule, AnswersOnlyItsOwnBuildAndCallsTheProgramOnlyThroughItsTable) 
     const std::vector<std::string> expected = {
         "now_ns", "play until 3005",
         "tell kan geen venster openen: er is geen beeldscherm (DISPLAY en WAYLAND_DISPLAY zijn leeg); start het "
-        "in een grafische sessie; of speel in een terminal met --terminal"};
+        "in een grafische sessie"};
     EXPECT_EQ(Calls, expected);
 }
 
