@@ -87,12 +87,5 @@ TEST_F(EntryTest, EveryScreenReturnsToTheMenuAndTheTitleIsShownOnce) {
     EXPECT_FALSE(std::filesystem::exists("ZWERPEL.HS")) << "looking at the scores never creates the file";
 }
 
-TEST_F(EntryTest, EscOnTheTitleEndsTheProgram) {
-    headless::press("\x1b", after_seconds(1));
-    EXPECT_EQ(run(), 0);
-    EXPECT_FALSE(headless::display_open());
-    EXPECT_EQ(headless::row_text(1), std::string(80, ' '));
-}
-
 }  // namespace
 }  // namespace zwerpel::testing

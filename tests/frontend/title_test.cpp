@@ -302,7 +302,13 @@ TEST_F(TitleTest, EscEndsTheProgramAtOnceOnAnEmptyLightGreyScreen) {
         headless::press(kEsc, pass_start(2));
         headless::press(" ", pass_start(2));  // never read
 
-        EXPECT_THROW(title_screen(), headless::ProgramEnded);
+        int status = -1;
+        try {
+            title_screen();
+        } catch (const headless::ProgramEnded& ended) {
+            status = ended.status;
+        }
+        EXPECT_EQ(status, 0) << "Esc on the title ends the program, status 0";
 
         EXPECT_EQ(headless::tones().size(), wrong_key_first ? 1u : 0u);
         if (wrong_key_first) {
