@@ -30,16 +30,179 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HS_FILE = os.path.join(REPO, "data", "ZWERPEL.HS")
 
 
+class AtMost:
+    """A value at most `bound`, or at most `bound` times a scale the row
+    gives at run time (`of` names it); with bound None the row gives the
+    bound at run time, and `of` names it."""
+
+    def __init__(self, bound, of=None):
+        self.bound, self.of = bound, of
+
+    def text(self, unit, bound=None, scale=None):
+        if self.bound is None:
+            return "<= " + self.of
+        if self.of:
+            return "<= %g x %s" % (self.bound, self.of)
+        return "<= %g%s" % (self.bound, shown_unit(unit))
+
+    def met(self, value, bound=None, scale=None):
+        if self.bound is None:
+            return None if bound is None else value <= bound
+        if self.of:
+            return None if scale is None else value <= self.bound * scale
+        return value <= self.bound
+
+
+class AtLeast:
+    def __init__(self, bound):
+        self.bound = bound
+
+    def text(self, unit):
+        return ">= {:,}{}".format(self.bound, shown_unit(unit))
+
+    def met(self, value):
+        return value >= self.bound
+
+
+class Near:
+    """A value within `tolerance` of a centre, the row's own or given at run
+    time; in % of the centre when `percent`."""
+
+    def __init__(self, tolerance, percent=False, centre=None):
+        self.tolerance, self.percent, self.centre = tolerance, percent, centre
+
+    def text(self, unit, centre=None):
+        c = self.centre if centre is None else centre
+        if c is None:
+            return "+-%g%s" % (self.tolerance, "%" if self.percent else shown_unit(unit))
+        if self.percent:
+            return "%.2f +-%g%%" % (c, self.tolerance)
+        return "%.2f +-%g%s" % (c, self.tolerance, shown_unit(unit))
+
+    def met(self, value, centre=None):
+        c = self.centre if centre is None else centre
+        return abs(value - c) <= (c * self.tolerance / 100 if self.percent else self.tolerance)
+
+
+class Shown:
+    """No target: the row is there for scale, for the reason given."""
+
+    def __init__(self, reason):
+        self.reason = reason
+
+    def text(self, unit):
+        return "- (%s)" % self.reason
+
+    def met(self, value):
+        return None
+
+
+def shown_unit(unit):
+    return {"% core": "%", "": "", "x": ""}.get(unit, " " + unit)
+
+
+# Every row of the table: figure, unit, method and limit. Figure and method
+# are filled in from the run ({device}, {runs}, ...); the limit is what the
+# value must meet, or Shown with the reason the row has none.
+CPU = "schedstat {seconds:.0f} s, {device}; {split}"
+ROWS = {
+    "first byte": ("start-up: first byte ({device})", "ms", "exec to 1st chunk that draws, median of {runs}",
+                   AtMost(10)),
+    "title drawn": ("start-up: title drawn ({device})", "ms", "exec to title complete, median of {runs}",
+                    AtMost(50)),
+    "title rss": ("RSS at the title, before any tone", "MB", "VmRSS, median of {runs}, started without options",
+                  AtMost(4.03)),
+    "file size": ("size of {label}", "KB", "{name}, as built (Release, not stripped)", Shown("for scale")),
+    "probe start": ("reference: empty main, ncursesw only", "ms", "exec to its one byte, median",
+                    Shown("reference")),
+    "probe rss": ("reference: its peak RSS", "MB", "VmHWM", Shown("reference")),
+    "cpu title": ("CPU: title (animated)", "% core", CPU, AtMost(0.5)),
+    "peer": ("peer: moon-buggy, game with a bell every 0.25 s", "% core",
+             "schedstat {seconds:.0f} s, all {count} thread(s), same pty, its game driving itself "
+             "({frames_per_s:.1f} frames/s), a wrong key every 0.25 s; its only sound: ncurses beep, a BEL to the "
+             "terminal ({bells} sent), no audio device; title still: {title_cpu:.3f}%",
+             Shown("the target of the CPU while tones play")),
+    "cpu tones": ("CPU while tones play, all threads", "% core",
+                  "schedstat {seconds:.0f} s, title, a 1-tick tone every 0.25 s, null device; {split}; moon-buggy "
+                  "was 0.113% on the first side-by-side machine", AtMost(None, "moon-buggy's, above")),
+    "threads": ("threads while tones play", "", "/proc/PID/task, most seen", AtMost(2)),
+    "cpu menu": ("CPU: main menu (animated)", "% core", CPU, AtMost(0.5)),
+    "cpu menu quiet": ("CPU: main menu, no sound device", "% core", CPU, AtMost(0.5)),
+    "cpu instructions": ("CPU: instructions", "% core", CPU, AtMost(0.1)),
+    "cpu table": ("CPU: high-score table (animated)", "% core", CPU, AtMost(0.5)),
+    "cpu file error": ("CPU: file-error box", "% core", CPU, AtMost(0.1)),
+    "cpu game": ("CPU: running game", "% core", "schedstat ticks 20-200 ({seconds:.0f} s), {device}; {split}",
+                 AtMost(0.5)),
+    "cpu prompt": ("CPU: 'Druk op een toets' prompt", "% core", CPU, AtMost(0.1)),
+    "cpu editor": ("CPU: name editor", "% core", CPU, AtMost(0.1)),
+    "tick bytes": ("bytes per game tick, median", "B", "pty bytes, {pairs} ticks", AtMost(1.10, "bound")),
+    "tick bytes p95": ("bytes per game tick, p95", "B", "pty bytes, {pairs} ticks", Shown("for scale")),
+    "tick bound": ("tight bound per tick, median", "B", "changed cells {cells:.1f}/tick, priced",
+                   Shown("the scale of the rows around it")),
+    "tick ratio": ("bytes per tick / tight bound", "x", "median over median", AtMost(1.10)),
+    "game ratio": ("game bytes / tight bound, all ticks", "x", "sum over sum", AtMost(1.10)),
+    "title ratio": ("title animating: bytes / tight bound", "x", "sum over sum, {frames} frames, {sent} B",
+                    AtMost(1.10)),
+    "tick mean": ("tick interval, mean", "ms", "output bursts, {intervals} intervals",
+                  Near(1, percent=True, centre=109.86)),
+    "tick min": ("tick interval, min", "ms", "output bursts", AtLeast(55)),
+    "tick max": ("tick interval, max", "ms", "output bursts", AtMost(115)),
+    "tick deviation": ("tick interval, |dev| p95 / max", "ms", "from 109.86 ms", Shown("for scale")),
+    "ticker": ("reference: C ticker |dev| p95 / max", "ms", "{sleeps} absolute sleeps of 109.86 ms",
+               Shown("reference")),
+    "menu output": ("output in the main menu", "B/s", "pty bytes over {seconds:.1f} s", AtMost(2048)),
+    "rss before tone": ("RSS before the first tone", "MB", "VmHWM, title drawn, no tone yet", AtMost(4.03)),
+    "peak rss tones": ("peak RSS (after a game with tones)", "MB", "VmHWM, title-menu-game-exit", AtMost(5.7)),
+    "peak rss quiet": ("peak RSS (no sound device)", "MB", "VmHWM, title-menu-game-exit", AtMost(8)),
+    "sim": ("headless ticks/s", "ticks/s", "Google Benchmark, 1 core, virtual clock", AtLeast(1_000_000)),
+    "sim keys": ("headless ticks/s, a key each tick", "ticks/s", "Google Benchmark, 1 core, virtual clock",
+                 AtLeast(1_000_000)),
+    "tone pitch": ("tone pitch {hz} Hz", "Hz", "zero crossings, 5-tick tone, file device", Near(0.5, percent=True)),
+    "tone length": ("tone length {ticks:g} tick {hz} Hz", "ms", "first to last sounding sample", Near(1)),
+    "queued gap": ("gap between queued tones", "ms", "silent samples inside 5 queued 5-tick tones", AtMost(0)),
+    "queued total": ("5 queued 5-tick tones, total", "ms", "first to last sample, {found} tones found", Near(1)),
+    "queued pitch": ("queued tones: worst pitch error", "%", "zero crossings per tone of the 5", AtMost(0.5)),
+    "player cpu": ("reference: tone player, CPU all threads", "% core",
+                   "schedstat first {seconds:.0f} s (5 ticks x 3, 0.2 tick x 3, 5 queued), null device; {split}",
+                   Shown("reference")),
+    "first tone": ("zwerpel: first tone of the run", "ms", "title wrong key, device opens, worst of {runs}{gaps}",
+                   Near(1)),
+    "wrong key pitch": ("zwerpel: wrong-key tone pitch", "Hz", "3 queued tones, zero crossings, worst of {runs}",
+                        Near(0.5, percent=True)),
+    "queued ticks": ("zwerpel: 3 queued 1-tick tones", "ms", "title, 3 keys at once, worst of {runs}{gaps}", Near(1)),
+    "exit tone": ("zwerpel: tone sounding at exit", "ms", "wrong key + Esc on the title, worst of {runs}{gaps}",
+                  Near(1)),
+}
+
+
 class Table:
     def __init__(self):
         self.rows = []
         self.notes = []
 
-    def add(self, figure, value, unit, method, target, ok):
-        self.rows.append((figure, value, unit, method, target, ok))
+    def row(self, key, value, limit=None, **words):
+        """Row `key` of ROWS with its value: a number, a text for a row shown
+        for scale, or None when it was not measured, which misses a target.
+        `limit` holds the limit's run-time part (bound, scale or centre),
+        `words` what the figure and the method name."""
+        figure, unit, method, rule = ROWS[key]
+        limit = limit or {}
+        target = rule.text(unit, **limit)
+        if value is None:
+            ok = None if isinstance(rule, Shown) else False
+            self.rows.append((figure.format(**words), None, unit, "not reached", target, ok))
+            return
+        ok = None if isinstance(value, str) else rule.met(value, **limit)
+        self.rows.append((figure.format(**words), value, unit, method.format(**words), target, ok))
 
     def note(self, text):
         self.notes.append(text)
+
+    def missed(self):
+        return [r[0] for r in self.rows if r[5] is False]
+
+    def targets(self):
+        return sum(1 for r in self.rows if r[5] is not None)
 
     def print(self, out=sys.stdout):
         head = ("figure", "value", "unit", "method", "target", "result")
@@ -124,29 +287,28 @@ def split(m):
     return "main %.2f + other threads %.2f" % (main, other)
 
 
-def cpu_row(table, name, m, limit, kind):
+def cpu_row(table, key, m, device):
+    """A CPU row from a measurement, or its miss when it was not reached."""
     if m is None:
-        table.add("CPU: " + name, None, "% core", "not reached", "<= %.1f%%" % limit, False)
-        return
-    table.add("CPU: " + name, m["cpu"], "% core",
-              "schedstat %.0f s, %s; %s" % (m["seconds"], kind, split(m)), "<= %.1f%%" % limit,
-              m["cpu"] <= limit)
+        table.row(key, None)
+    else:
+        table.row(key, m["cpu"], seconds=m["seconds"], device=device, split=split(m))
 
 
 # ---- start-up -----------------------------------------------------------------
 
-def startup(exe, kind, runs, log):
+def startup(exe, kind, runs, stars, log):
     first, full = [], []
     for _ in range(runs):
         d = workdir(True)
         p = Proc([exe], d, environment(kind, d))
-        ok = p.pump(5, until=lambda q: S.title_complete(q.term))
+        ok = p.pump(5, until=lambda q: S.title_complete(q.term, stars))
         p.key(b"\x1b")
         p.wait_exit(5)
         i = first_chunk_where(p.chunks, S.drawn)
         if i is not None:
             first.append((p.chunks[i][0] - p.exec_ns) / 1e6)
-        i = first_chunk_where(p.chunks, S.title_complete) if ok else None
+        i = first_chunk_where(p.chunks, lambda t: S.title_complete(t, stars)) if ok else None
         if i is not None:
             full.append((p.chunks[i][0] - p.exec_ns) / 1e6)
         else:
@@ -305,7 +467,7 @@ def session_with_table(exe, rules, quick, log):
     secs = 2.0 if quick else 5.0
     p = Proc([exe], d, environment("dummy", d))
     try:
-        if wait_for(p, S.title_complete, 5, "the title", log):
+        if wait_for(p, lambda t: S.title_complete(t, rules.star_rows), 5, "the title", log):
             p.pump(0.3)
             r["hwm_before_tone_kb"] = p.sample_memory()
             # A wrong key: its tone opens the sound device, whose thread then
@@ -380,7 +542,7 @@ def session_with_table(exe, rules, quick, log):
     return r
 
 
-def session_without_table(exe, quick, log):
+def session_without_table(exe, stars, quick, log):
     """No ZWERPEL.HS and no sound device: menu, the file-error box, a short
     game broken off with Esc, and out."""
     r = {}
@@ -388,7 +550,7 @@ def session_without_table(exe, quick, log):
     secs = 2.0 if quick else 5.0
     p = Proc([exe], d, environment("none", d))
     try:
-        wait_for(p, S.title_complete, 5, "the title (no sound device)", log)
+        wait_for(p, lambda t: S.title_complete(t, stars), 5, "the title (no sound device)", log)
         p.key("x")  # the speaker tries its device, and finds none
         p.pump(0.7)
         p.key(" ")
@@ -445,39 +607,28 @@ def tone_rows(table, samples, rate, log):
         log.append("tone player: found %d runs of sound, expected %d" % (len(segs), len(alone) + 2))
         return
     segs = segs[1:]  # the first tone only opens the device
-    worst_pitch, worst_dur = 0.0, 0.0
     for (f, ticks), (a, b) in zip(alone, segs):
-        got = audio.pitch(samples, a, b, rate)
-        want = audio.speaker_pitch(f)
-        dur = (b - a) / rate
-        want_dur = audio.tone_seconds(ticks)
-        err = abs(got - want) / want * 100 if got else 100.0
         if ticks == 5:
-            table.add("tone pitch %d Hz" % f, "%.2f" % got if got else None, "Hz",
-                      "zero crossings, 5-tick tone, file device", "%.2f +-0.5%%" % want, err <= 0.5)
-        worst_pitch = max(worst_pitch, err if ticks == 5 else 0)
-        derr = abs(dur - want_dur) * 1000
-        worst_dur = max(worst_dur, derr)
-        table.add("tone length %g tick %d Hz" % (ticks, f), dur * 1000, "ms",
-                  "first to last sounding sample", "%.2f +-1 ms" % (want_dur * 1000), derr <= 1.0)
+            got = audio.pitch(samples, a, b, rate)
+            table.row("tone pitch", round(got, 2) if got else None, {"centre": audio.speaker_pitch(f)}, hz=f)
+        table.row("tone length", (b - a) / rate * 1000, {"centre": audio.tone_seconds(ticks) * 1000},
+                  ticks=ticks, hz=f)
     a, b = segs[len(alone)]
     inner = [g for g in gaps if a <= g[0] < b]
     queued = [500, 400, 300, 200, 100]
     parts = audio.split_tones(samples, a, b, rate)
-    total = (b - a) / rate
-    want_total = 5 * audio.tone_seconds(5)
-    table.add("gap between queued tones", sum(g[1] for g in inner) / rate * 1000, "ms",
-              "silent samples inside 5 queued 5-tick tones", "0", not inner)
-    table.add("5 queued 5-tick tones, total", total * 1000, "ms",
-              "first to last sample, %d tones found" % len(parts), "%.1f +-1 ms" % (want_total * 1000),
-              abs(total - want_total) * 1000 <= 1.0 and len(parts) == len(queued))
+    table.row("queued gap", sum(g[1] for g in inner) / rate * 1000)
+    total = (b - a) / rate * 1000
     if len(parts) == len(queued):
+        table.row("queued total", total, {"centre": 5 * audio.tone_seconds(5) * 1000}, found=len(parts))
         errs = []
         for f, (x, y) in zip(queued, parts):
             got = audio.pitch(samples, x, y, rate)
             errs.append(abs(got - audio.speaker_pitch(f)) / audio.speaker_pitch(f) * 100 if got else 100)
-        table.add("queued tones: worst pitch error", max(errs), "%",
-                  "zero crossings per tone of the 5", "<= 0.5%", max(errs) <= 0.5)
+        table.row("queued pitch", max(errs))
+    else:
+        log.append("tone player: %d tones found in the 5 queued ones" % len(parts))
+        table.row("queued total", None, {"centre": 5 * audio.tone_seconds(5) * 1000})
 
 
 def real_tone_lengths(samples, rate, log):
@@ -501,22 +652,23 @@ def real_tone_rows(table, runs):
     one = audio.tone_seconds(1)
     n = len(runs)
 
-    def length_row(name, k, count, method):
+    def length_row(key, k, count):
         values = [r[k][0] for r in runs]
         gaps = sum(r[k][1] for r in runs)
         worst = max(values, key=lambda v: abs(v - count * one))
-        table.add(name, worst * 1000, "ms", "%s, worst of %d%s" % (method, n, ", %d gaps" % gaps if gaps else ""),
-                  "%.2f +-1 ms" % (count * one * 1000), abs(worst - count * one) * 1000 <= 1.0 and not gaps)
+        # A gap inside a tone misses the target whatever its length.
+        table.row(key, None if gaps else worst * 1000, {"centre": count * one * 1000}, runs=n,
+                  gaps=", %d gaps" % gaps if gaps else "")
+        if gaps:
+            table.note("%s: %d gaps inside the tone" % (ROWS[key][0], gaps))
 
-    length_row("zwerpel: first tone of the run", 0, 1, "title wrong key, device opens")
+    length_row("first tone", 0, 1)
     pitches = [r[1][2] for r in runs if r[1][2]]
     want = audio.speaker_pitch(200)
     worst = max(pitches, key=lambda v: abs(v - want)) if pitches else None
-    table.add("zwerpel: wrong-key tone pitch", "%.2f" % worst if worst else None, "Hz",
-              "3 queued tones, zero crossings, worst of %d" % n, "%.2f +-0.5%%" % want,
-              worst is not None and abs(worst / want - 1) <= 0.005)
-    length_row("zwerpel: 3 queued 1-tick tones", 1, 3, "title, 3 keys at once")
-    length_row("zwerpel: tone sounding at exit", 2, 1, "wrong key + Esc on the title")
+    table.row("wrong key pitch", round(worst, 2) if worst else None, {"centre": want}, runs=n)
+    length_row("queued ticks", 1, 3)
+    length_row("exit tone", 2, 1)
 
 
 def tone_player_cpu(player):
@@ -533,20 +685,18 @@ def tone_player_cpu(player):
     return m
 
 
-def tones(build, table, log, rate):
+def tones(build, table, stars, log, rate):
     player = os.path.join(build, "bench", "tone_player")
     if os.path.exists(player):
         samples = record([player], 15, lambda p: None, log, "tone player")
         if samples is not None:
             tone_rows(table, samples, rate, log)
         m = tone_player_cpu(player)
-        table.add("reference: tone player, CPU all threads", m["cpu"], "% core",
-                  "schedstat first %.0f s (5 ticks x 3, 0.2 tick x 3, 5 queued), null device; %s"
-                  % (m["seconds"], split(m)), "-", None)
+        table.row("player cpu", m["cpu"], seconds=m["seconds"], split=split(m))
     exe = os.path.join(build, "zwerpel")
 
     def keys(p):
-        if p.pump(5, until=lambda q: S.title_complete(q.term)):
+        if p.pump(5, until=lambda q: S.title_complete(q.term, stars)):
             p.pump(0.3)
             p.key("x")
             p.pump(0.6)
@@ -567,6 +717,115 @@ def tones(build, table, log, rate):
 
 # ---- the table ------------------------------------------------------------------------
 
+def startup_rows(table, build, exe, quick, stars, log):
+    """Start-up time and memory, the files' sizes, and the ncursesw probe."""
+    for kind, device in (("dummy", "sound device"), ("none", "no sound device")):
+        first, full = startup(exe, kind, 3 if quick else 5, stars, log)
+        table.row("first byte", statistics.median(first) if first else None, device=device, runs=len(first))
+        table.row("title drawn", statistics.median(full) if full else None, device=device, runs=len(full))
+    rss = memory.title_rss_kb(exe, 3 if quick else 9, log, workdir, environment, stars)
+    table.row("title rss", statistics.median(rss) / 1024 if rss else None, runs=len(rss))
+    # What the terminal game maps of its own file, and what only the window
+    # loads (the renderer, the font reader, the SDL loader).
+    for label, name in (("the program's file", "zwerpel"), ("the window's module", "zwerpel-window.so")):
+        path = os.path.join(build, name)
+        if os.path.exists(path):
+            table.row("file size", os.path.getsize(path) / 1024, label=label, name=name)
+    ms, mb = reference(build, "link_probe_curses", 5)
+    if ms is not None:
+        table.row("probe start", ms)
+        table.row("probe rss", mb)
+
+
+def cpu_rows(table, main_run, quiet_run, peer):
+    """The CPU of each screen, while tones play, and of a game."""
+    null, none = "null audio device", "no audio"
+    if main_run is not None:
+        cpu_row(table, "cpu title", main_run.get("title"), null)
+        peer_cpu = peer_row(table, peer)
+        t = main_run.get("tones")
+        if t:
+            table.row("cpu tones", t["cpu"], {"bound": peer_cpu}, seconds=t["seconds"], split=split(t))
+            table.row("threads", t["count"])
+        else:
+            table.row("cpu tones", None)
+            table.row("threads", None)
+        cpu_row(table, "cpu menu", main_run.get("menu"), null)
+    if quiet_run is not None:
+        cpu_row(table, "cpu menu quiet", quiet_run.get("menu"), none)
+    if main_run is not None:
+        cpu_row(table, "cpu instructions", main_run.get("instructions"), null)
+        cpu_row(table, "cpu table", main_run.get("table"), null)
+    if quiet_run is not None:
+        cpu_row(table, "cpu file error", quiet_run.get("file_error"), none)
+    if main_run is not None:
+        cpu_row(table, "cpu game", main_run.get("game"), null)
+        cpu_row(table, "cpu prompt", main_run.get("prompt"), null)
+        cpu_row(table, "cpu editor", main_run.get("editor"), null)
+
+
+def peer_row(table, m):
+    """The peer's row; its CPU figure (or None) is the bound of the CPU while
+    tones play."""
+    if m is None:
+        table.row("peer", None)
+        return None
+    g, t = m["game"], m["title"]
+    table.row("peer", g["cpu"], seconds=g["seconds"], count=g["count"], frames_per_s=g["frames_per_s"],
+              bells=g["bells"], title_cpu=t["cpu"])
+    return g["cpu"]
+
+
+def output_rows(table, build, main_run, log):
+    """The bytes of a game's ticks and of the title against their tight
+    bound, the pace of the ticks, and the output of the menu."""
+    tf = main_run.get("ticks")
+    if tf:
+        med, lb = statistics.median(tf["sent"]), statistics.median(tf["bound"])
+        table.row("tick bytes", med, {"scale": lb}, pairs=tf["pairs"])
+        table.row("tick bytes p95", p95(tf["sent"]), pairs=tf["pairs"])
+        table.row("tick bound", lb, cells=statistics.median(tf["cells"]))
+        table.row("tick ratio", med / lb if lb else None)
+        table.row("game ratio", sum(tf["sent"]) / sum(tf["bound"]) if sum(tf["bound"]) else None)
+    tb = main_run.get("title_bytes")
+    if tb:
+        table.row("title ratio", tb["sent"] / tb["bound"] if tb["bound"] else None, frames=tb["frames"],
+                  sent=tb["sent"])
+    if tf:
+        iv = tf["intervals"]
+        table.row("tick mean", statistics.fmean(iv), intervals=len(iv))
+        table.row("tick min", min(iv))
+        table.row("tick max", max(iv))
+        table.row("tick deviation", "%.2f / %.2f" % deviation(iv))
+        ref = ticker_reference(build)
+        if ref:
+            table.row("ticker", "%.2f / %.2f" % deviation(ref), sleeps=len(ref))
+        if tf["pairs"] < 200:
+            log.append("only %d tick pairs within one turn were recorded" % tf["pairs"])
+    m = main_run.get("menu")
+    if m:
+        table.row("menu output", m["bytes"] / m["seconds"], seconds=m["seconds"])
+
+
+def memory_rows(table, main_run, quiet_run):
+    if main_run.get("hwm_before_tone_kb"):
+        table.row("rss before tone", main_run["hwm_before_tone_kb"] / 1024)
+    for key, run in (("peak rss tones", main_run), ("peak rss quiet", quiet_run)):
+        if run.get("hwm_kb"):
+            table.row(key, run["hwm_kb"] / 1024)
+
+
+def sim_rows(table, path):
+    """The headless simulation's speed, from Google Benchmark's output."""
+    with open(path) as f:
+        sim = json.load(f)
+    keys = {"BM_GameTicks": "sim", "BM_GameTicksWithKeys": "sim keys"}
+    for b in sim.get("benchmarks", []):
+        name = b["name"].split("/")[0]
+        if b.get("items_per_second") and name in keys:
+            table.row(keys[name], b["items_per_second"])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -583,147 +842,27 @@ def main():
     began = time.monotonic()
     # The game's rules and star rows come from the program, not from a copy.
     rules = Rules(os.path.join(build, "drive", "rules_probe"))
-    S.STARS = [row[:78] for row in rules.star_rows]
+    stars = rules.star_rows
 
     if want("startup"):
-        runs = 3 if args.quick else 5
-        for kind, label in (("dummy", "sound device"), ("none", "no sound device")):
-            first, full = startup(exe, kind, runs, log)
-            if first:
-                v = statistics.median(first)
-                table.add("start-up: first byte (%s)" % label, v, "ms",
-                          "exec to 1st chunk that draws, median of %d" % len(first), "<= 10 ms", v <= 10)
-            if full:
-                v = statistics.median(full)
-                table.add("start-up: title drawn (%s)" % label, v, "ms",
-                          "exec to title complete, median of %d" % len(full), "<= 50 ms", v <= 50)
-
-    if want("startup"):
-        rss = memory.title_rss_kb(exe, 3 if args.quick else 9, log, workdir, environment)
-        if rss:
-            mb = statistics.median(rss) / 1024
-            table.add("RSS at the title, before any tone", mb, "MB",
-                      "VmRSS, median of %d, started without options" % len(rss), "<= 4.03 MB", mb <= 4.03)
-        # What the terminal game maps of its own file, and what only the
-        # window loads (the renderer, the font reader, the SDL loader).
-        for label, name in (("the program's file", "zwerpel"), ("the window's module", "zwerpel-window.so")):
-            path = os.path.join(build, name)
-            if os.path.exists(path):
-                table.add("size of %s" % label, os.path.getsize(path) / 1024, "KB",
-                          "%s, as built (Release, not stripped)" % name, "-", None)
-
-    if want("startup"):
-        ms, mb = reference(build, "link_probe_curses", 5)
-        if ms is not None:
-            table.add("reference: empty main, ncursesw only", ms, "ms", "exec to its one byte, median", "-", None)
-            table.add("reference: its peak RSS", mb, "MB", "VmHWM", "-", None)
-
-    main_run = session_with_table(exe, rules, args.quick, log) if want("main") else {}
-    quiet_run = session_without_table(exe, args.quick, log) if want("nosound") else {}
+        startup_rows(table, build, exe, args.quick, stars, log)
+    main_run = session_with_table(exe, rules, args.quick, log) if want("main") else None
+    quiet_run = session_without_table(exe, stars, args.quick, log) if want("nosound") else None
     peer = peers.moon_buggy(2.0 if args.quick else 5.0, log) if want("main") else None
-
-    if want("main"):
-        cpu_row(table, "title (animated)", main_run.get("title"), 0.5, "null audio device")
-        t, peer_cpu = main_run.get("tones"), peers.moon_buggy_row(table, peer)
-        if t:
-            table.add("CPU while tones play, all threads", t["cpu"], "% core",
-                      "schedstat %.0f s, title, a 1-tick tone every 0.25 s, null device; %s; moon-buggy was 0.113%% "
-                      "on the first side-by-side machine" % (t["seconds"], split(t)), "<= moon-buggy's, above",
-                      None if peer_cpu is None else t["cpu"] <= peer_cpu)
-            table.add("threads while tones play", t["count"], "", "/proc/PID/task, most seen", "<= 2",
-                      t["count"] <= 2)
-        else:
-            cpu_row(table, "while tones play, all threads", None, 0.113, "")
-        cpu_row(table, "main menu (animated)", main_run.get("menu"), 0.5, "null audio device")
-    if want("nosound"):
-        cpu_row(table, "main menu, no sound device", quiet_run.get("menu"), 0.5, "no audio")
-    if want("main"):
-        cpu_row(table, "instructions", main_run.get("instructions"), 0.1, "null audio device")
-        cpu_row(table, "high-score table (animated)", main_run.get("table"), 0.5, "null audio device")
-    if want("nosound"):
-        cpu_row(table, "file-error box", quiet_run.get("file_error"), 0.1, "no audio")
-    if want("main"):
-        g = main_run.get("game")
-        if g:
-            table.add("CPU: running game", g["cpu"], "% core",
-                      "schedstat ticks 20-200 (%.0f s), null audio device; %s" % (g["seconds"], split(g)),
-                      "<= 0.5%", g["cpu"] <= 0.5)
-        else:
-            cpu_row(table, "running game", None, 0.5, "")
-        cpu_row(table, "'Druk op een toets' prompt", main_run.get("prompt"), 0.1, "null audio device")
-        cpu_row(table, "name editor", main_run.get("editor"), 0.1, "null audio device")
-
-        tf = main_run.get("ticks")
-        if tf:
-            med, top = statistics.median(tf["sent"]), p95(tf["sent"])
-            lb = statistics.median(tf["bound"])
-            table.add("bytes per game tick, median", med, "B", "pty bytes, %d ticks" % tf["pairs"],
-                      "<= 1.10 x bound", med <= 1.10 * lb)
-            table.add("bytes per game tick, p95", top, "B", "pty bytes, %d ticks" % tf["pairs"], "-", None)
-            table.add("tight bound per tick, median", lb, "B",
-                      "changed cells %.1f/tick, priced" % statistics.median(tf["cells"]), "-", None)
-            table.add("bytes per tick / tight bound", med / lb if lb else None, "x",
-                      "median over median", "<= 1.10", lb > 0 and med / lb <= 1.10)
-            total = sum(tf["sent"]) / sum(tf["bound"]) if sum(tf["bound"]) else None
-            table.add("game bytes / tight bound, all ticks", total, "x", "sum over sum", "<= 1.10",
-                      total is not None and total <= 1.10)
-        tb = main_run.get("title_bytes")
-        if tb:
-            ratio = tb["sent"] / tb["bound"] if tb["bound"] else None
-            table.add("title animating: bytes / tight bound", ratio, "x",
-                      "sum over sum, %d frames, %d B" % (tb["frames"], tb["sent"]), "<= 1.10",
-                      ratio is not None and ratio <= 1.10)
-        if tf:
-            iv = tf["intervals"]
-            mean = statistics.fmean(iv)
-            table.add("tick interval, mean", mean, "ms", "output bursts, %d intervals" % len(iv),
-                      "109.86 +-1%", abs(mean - 109.86) <= 1.0986)
-            table.add("tick interval, min", min(iv), "ms", "output bursts", ">= 55", min(iv) >= 55)
-            table.add("tick interval, max", max(iv), "ms", "output bursts", "<= 115", max(iv) <= 115)
-            d95, dmax = deviation(iv)
-            table.add("tick interval, |dev| p95 / max", "%.2f / %.2f" % (d95, dmax), "ms",
-                      "from 109.86 ms", "-", None)
-            ref = ticker_reference(build)
-            if ref:
-                r95, rmax = deviation(ref)
-                table.add("reference: C ticker |dev| p95 / max", "%.2f / %.2f" % (r95, rmax), "ms",
-                          "%d absolute sleeps of 109.86 ms" % len(ref), "-", None)
-            if tf["pairs"] < 200:
-                log.append("only %d tick pairs within one turn were recorded" % tf["pairs"])
-        m = main_run.get("menu")
-        if m:
-            rate = m["bytes"] / m["seconds"]
-            table.add("output in the main menu", rate, "B/s", "pty bytes over %.1f s" % m["seconds"],
-                      "<= 2048", rate <= 2048)
-    if want("main") or want("nosound"):
-        if main_run.get("hwm_before_tone_kb"):
-            mb = main_run["hwm_before_tone_kb"] / 1024
-            table.add("RSS before the first tone", mb, "MB", "VmHWM, title drawn, no tone yet", "<= 4.03 MB",
-                      mb <= 4.03)
-        for label, run, limit in (("after a game with tones", main_run, 5.7), ("no sound device", quiet_run, 8)):
-            if run.get("hwm_kb"):
-                mb = run["hwm_kb"] / 1024
-                table.add("peak RSS (%s)" % label, mb, "MB", "VmHWM, title-menu-game-exit",
-                          "<= %g MB" % limit, mb <= limit)
-
+    cpu_rows(table, main_run, quiet_run, peer)
+    if main_run is not None:
+        output_rows(table, build, main_run, log)
+    if main_run is not None or quiet_run is not None:
+        memory_rows(table, main_run or {}, quiet_run or {})
     if args.sim_json and os.path.exists(args.sim_json):
-        with open(args.sim_json) as f:
-            sim = json.load(f)
-        for b in sim.get("benchmarks", []):
-            name = b["name"].split("/")[0]
-            label = {"BM_GameTicks": "headless ticks/s", "BM_GameTicksWithKeys": "headless ticks/s, a key each tick"}
-            ips = b.get("items_per_second")
-            if ips and name in label:
-                table.add(label[name], ips, "ticks/s", "Google Benchmark, 1 core, virtual clock",
-                          ">= 1,000,000", ips >= 1e6)
-
+        sim_rows(table, args.sim_json)
     if want("tones"):
-        tones(build, table, log, args.rate)
+        tones(build, table, stars, log, args.rate)
 
     print()
     print("ZWERPEL benchmarks on %d cores (%s), %.0f s" % (os.cpu_count(), os.uname().machine,
                                                          time.monotonic() - began))
-    if main_run.get("driver"):
+    if main_run and main_run.get("driver"):
         drv = main_run["driver"]
         log.append("game: %d ticks (%d read fully), %.0f s, final score %s (rank 6 of the table: %s), "
                    "keys %d, modes (mode, from tick, score) %s"
@@ -732,9 +871,10 @@ def main():
     for line in log:
         table.note(line)
     table.print()
-    missed = sum(1 for *_, ok in table.rows if ok is False)
-    print("targets missed: %d of %d" % (missed, sum(1 for *_, ok in table.rows if ok is not None)))
-    return 0
+    missed = table.missed()
+    print("targets missed: %d of %d%s" % (len(missed), table.targets(),
+                                          ": " + "; ".join(missed) if missed else ""))
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":

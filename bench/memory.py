@@ -17,18 +17,18 @@ def vm_rss_kb(pid):
     return None
 
 
-def title_rss_kb(exe, runs, log, workdir, environment):
+def title_rss_kb(exe, runs, log, workdir, environment, stars):
     """VmRSS of games started without options in the benchmark's terminal,
     each read half a second after its title is complete, before any tone:
     what the program maps and touches to start (no SDL, no zlib, no window).
     `workdir` and `environment` are the benchmark's, so the game starts as in
-    its other rows."""
+    its other rows; `stars` tells the complete title (screens.title_complete)."""
     values = []
     for _ in range(runs):
         d = workdir(True)
         p = Proc([exe], d, environment("dummy", d))
         try:
-            if p.pump(5, until=lambda q: S.title_complete(q.term)):
+            if p.pump(5, until=lambda q: S.title_complete(q.term, stars)):
                 p.pump(0.5)
                 kb = vm_rss_kb(p.pid)
                 if kb is not None:

@@ -107,18 +107,3 @@ def moon_buggy(seconds, log):
         log.append("moon-buggy wrote a file: shared %s, %s %s, its folder %s"
                    % (after[0] != before[0], own_scores, after[1] != before[1], left))
     return r
-
-
-def moon_buggy_row(table, m):
-    """The peer's row; its CPU figure (or None) is the target of the tone row."""
-    if m is None:
-        table.add("peer: moon-buggy, game with a bell every 0.25 s", None, "% core",
-                  "not measured (see the notes)", "-", None)
-        return None
-    g, t = m["game"], m["title"]
-    table.add("peer: moon-buggy, game with a bell every 0.25 s", g["cpu"], "% core",
-              "schedstat %.0f s, all %d thread(s), same pty, its game driving itself (%.1f frames/s), a wrong "
-              "key every 0.25 s; its only sound: ncurses beep, a BEL to the terminal (%d sent), no audio device; "
-              "title still: %.3f%%"
-              % (g["seconds"], g["count"], g["frames_per_s"], g["bells"], t["cpu"]), "-", None)
-    return g["cpu"]

@@ -9,20 +9,25 @@ build=$(cd "${1:-build-bench}" && pwd)
 shift || true
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# Every part runs whatever the others gave; a part that misses a target (or
+# fails) makes the whole run fail, after all the tables are printed.
+status=0
 echo "Headless simulation (Google Benchmark)..."
-"$build/bench/sim_bench" --benchmark_out="$out/sim.json" --benchmark_out_format=json
+"$build/bench/sim_bench" --benchmark_out="$out/sim.json" --benchmark_out_format=json || status=1
 echo "Terminal, pacing, start-up, memory and tones (about three minutes)..."
-/usr/bin/python3 "$here/bench.py" "$build" --sim-json "$out/sim.json" "$@"
+/usr/bin/python3 "$here/bench.py" "$build" --sim-json "$out/sim.json" "$@" || status=1
 echo "Window under Xvfb at scale x2 (about a minute)..."
-/usr/bin/python3 "$here/window_bench.py" "$build"
+/usr/bin/python3 "$here/window_bench.py" "$build" || status=1
 if [ -f "${ZWERPEL_SITE:-}/index.html" ]; then
   echo "Browser build: sizes, first frame, Chromium's CPU (about a minute)..."
   # The earlier page (ZWERPEL_PREVIOUS_PAGE names its commit), for the rows
   # that compare against it in the same run.
   previous=$build/previous-page
   if "$here/previous_site.sh" "$previous" ${ZWERPEL_PREVIOUS_PAGE:+"$ZWERPEL_PREVIOUS_PAGE"}; then
-    node "$here/web_bench.js" "$ZWERPEL_SITE" "$previous/site" "$previous/src"
+    node "$here/web_bench.js" "$ZWERPEL_SITE" "$previous/site" "$previous/src" || status=1
   else
-    node "$here/web_bench.js" "$ZWERPEL_SITE"
+    node "$here/web_bench.js" "$ZWERPEL_SITE" || status=1
   fi
 fi
+[ "$status" = 0 ] || echo "run_bench.sh: a target was missed or a part failed (see above)" >&2
+exit "$status"

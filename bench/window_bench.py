@@ -174,7 +174,10 @@ def main():
     print_table(rows)
     for name in seen.failed:
         print("note: not seen: " + name)
-    return 0
+    missed = [r[0] for r in rows if r[4] == "FAIL"]
+    print("window targets missed: %d of %d%s" % (len(missed), sum(1 for r in rows if r[4] != "-"),
+                                                 ": " + "; ".join(missed) if missed else ""))
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":

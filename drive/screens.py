@@ -19,16 +19,12 @@ class Rows:
         return self.row(r)[c - 1]
 
 
-# The star pattern of the top six rows, drawn by title, menu and high scores:
-# columns 1-78 of each, as the rules probe gives them (Rules.star_rows),
-# set by whoever asks for title_complete.
-STARS = []
-
-
-def title_complete(t):
+def title_complete(t, stars):
     """The title screen with every part drawn: stars, banner, lines, scroll
-    text and both prompts."""
-    if any(t.row(r + 1)[:78] != STARS[r] for r in range(6)):
+    text and both prompts. `stars` is the star pattern of the top six rows
+    that title, menu and high scores draw, as the rules probe gives it
+    (Rules.star_rows); columns 1-78 of each are compared."""
+    if any(t.row(r + 1)[:78] != stars[r][:78] for r in range(6)):
         return False
     if any("█" not in t.row(r) for r in range(11, 18)):
         return False
