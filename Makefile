@@ -6,7 +6,8 @@
 # make uninstall  remove what the last make install put there
 # make deb        build the Debian source and binary packages in build-deb/ (DEB_DIR)
 # make web        build the browser version into build-web/site/ (a static folder)
-# make serve-web  serve build-web/site/ on 127.0.0.1 (PORT=8000; PORT=0: any free port)
+# make serve-web  serve build-web/site/ and the world table on 127.0.0.1 with zwerpel-server
+#                 (PORT=8000; PORT=0: any free port; the table in build-web/scores.sqlite)
 # make format     lay out with clang-format the C++ lines changed since main (BASE=REV: since REV)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -26,7 +27,7 @@ help:
 	@echo "  make uninstall  haalt weg wat de laatste make install neerzette"
 	@echo "  make deb        bouwt het Debian-bronpakket en de binaire pakketten in build-deb/ (DEB_DIR)"
 	@echo "  make web        bouwt de browserversie in build-web/site/ (een map van vaste bestanden)"
-	@echo "  make serve-web  biedt build-web/site/ aan op 127.0.0.1 (PORT=8000; PORT=0: een vrije poort)"
+	@echo "  make serve-web  biedt build-web/site/ en de wereldranglijst aan op 127.0.0.1 met zwerpel-server (PORT=8000; PORT=0: een vrije poort)"
 	@echo "  make format     legt met clang-format de C++-regels op maat die sinds main veranderden (BASE=REV: sinds REV)"
 	@echo "  make clean      verwijdert de bouwmappen"
 
@@ -41,7 +42,7 @@ build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >build/configure.log 2>&1 \
 	  || { tail -n 20 build/configure.log; echo "make: het configureren is mislukt; het hele verslag staat in build/configure.log" >&2; exit 1; }
 	@echo "zwerpel wordt gebouwd in build/ (verslag: build/build.log)"
-	@{ cmake --build build -j $(JOBS) --target zwerpel 2>&1; echo $$? >build/build.status; } | tee build/build.log | grep --line-buffered '^\[ *[0-9]*%\]' || true
+	@{ cmake --build build -j $(JOBS) --target zwerpel zwerpel-server 2>&1; echo $$? >build/build.status; } | tee build/build.log | grep --line-buffered '^\[ *[0-9]*%\]' || true
 	@[ "$$(cat build/build.status)" = 0 ] \
 	  || { ./scripts/why-failed.sh build/build.log; echo "make: het bouwen is mislukt; het hele verslag staat in build/build.log" >&2; exit 1; }
 
@@ -87,8 +88,8 @@ web:
 	@echo "De browserversie staat in build-web/site/ (make serve-web biedt haar aan)"
 
 PORT ?= 8000
-serve-web: web
-	@node scripts/serve-web.js build-web/site $(PORT)
+serve-web: web build
+	@exec ./build/zwerpel-server --port $(PORT) --db build-web/scores.sqlite build-web/site
 
 # The tree is laid out by hand where clang-format would not (tables in
 # columns, comments aligned), so only the lines a change touches are

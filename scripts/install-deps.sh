@@ -11,10 +11,12 @@
 #   install-deps.sh format  + clang-format (make format)
 # As root it runs apt-get; otherwise it prints the command to run as root.
 set -eu
-build="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
+build="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
 deb="build-essential dpkg-dev debhelper"
 web="emscripten nodejs console-data"
 test="$deb lintian devscripts appstream $web chromium firefox-esr libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick openbox x11-utils strace"
+# The server's tests start a PostgreSQL server of their own.
+test="$test postgresql-15"
 # The 32-bit compile check needs the compiler's 32-bit libraries, which
 # amd64 has as g++-multilib.
 [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ] && test="$test g++-multilib"

@@ -9,8 +9,9 @@ reaches them through the table its module is handed; the terminal, the
 window and the browser each include only the console, the renderer and
 those shared parts, never one another; the
 headless platform sits on the console; the terminal's renderer sits below
-the rest of the terminal, which reaches it through its one face header. Each
-module may include only itself and what it lists.
+the rest of the terminal, which reaches it through its one face header; the
+server stands on the core, demos and the headless platform. Each module may
+include only itself and what it lists.
 
   tests/layers_check.py SOURCE_DIR
 """
@@ -41,6 +42,9 @@ ALLOWED = {
     # The browser platform: the seam, the renderer and its own parts. Its
     # entry point and the kept scores' start-up live in src/ and src/startup/.
     "platform/web": {"platform/web", "render", "console"},
+    # The world table's server: the core and the headless platform (its
+    # replays) and demos, never a front end's platform.
+    "server": {"server", "demo", "program", "console", "game", "frontend", "highscores", "platform/headless"},
 }
 
 # A folder whose one header is its face: from outside the folder, only that

@@ -3,7 +3,10 @@
 // serving; nothing outside the site is read; the site's files go out with
 // their types.
 //
-//   node tests/scripts/serve_web_test.js
+//   node tests/scripts/serve_web_test.js [ZWERPEL_SERVER]
+//
+// Given the path of zwerpel-server, the same requests go to it instead, as
+// make serve-web starts it.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -12,6 +15,7 @@ const os = require('os');
 const path = require('path');
 
 const kServer = path.join(__dirname, '..', '..', 'scripts', 'serve-web.js');
+const kProgram = process.argv[2] || null;
 const kPatience = Number(process.env.E2E_PATIENCE || 4);
 let passed = 0, failed = 0;
 
@@ -76,7 +80,9 @@ async function check(what, body) {
 }
 
 function start() {
-  const child = spawn(process.execPath, [kServer, site, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = kProgram
+    ? spawn(kProgram, ['--port', '0', '--db', path.join(work, 'scores.sqlite'), site], { stdio: ['ignore', 'pipe', 'pipe'] })
+    : spawn(process.execPath, [kServer, site, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '', err = '';
   child.stderr.on('data', (chunk) => { err += chunk; });
   return new Promise((resolve, reject) => {
