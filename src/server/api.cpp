@@ -83,7 +83,7 @@ std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-std::optional<Submission> read_submission(std::string_view body, std::string& why) {
+std::optional<Submission> read_submission(std::string_view body, std::string& why, unsigned& status) {
     nlohmann::json request;
     try {
         request = nlohmann::json::parse(body, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
@@ -91,34 +91,38 @@ std::optional<Submission> read_submission(std::string_view body, std::string& wh
             return true;
         });
     } catch (const TooDeep&) {
-        why = "the body is not an object of a name and a demo";
+        why = "Het verzoek moet een object met een naam en een demo zijn.";
+        status = 400;
         return std::nullopt;
     } catch (const nlohmann::json::parse_error& error) {
-        why = std::string(error.what()).find("UTF-8") != std::string::npos ? "the body is not UTF-8"
-                                                                           : "the body is not JSON";
+        why = std::string(error.what()).find("UTF-8") != std::string::npos ? "Het verzoek is geen UTF-8."
+                                                                           : "Het verzoek is geen JSON.";
+        status = 400;
         return std::nullopt;
     }
     if (!request.is_object() || !request.contains("name") || !request.contains("demo") ||
         !request["name"].is_string() || !request["demo"].is_string()) {
-        why = "the body is not an object of a name and a demo";
+        why = "Het verzoek moet een object met een naam en een demo zijn.";
+        status = 400;
         return std::nullopt;
     }
+    status = 422;
     Submission submission;
     const auto name = table_name(request["name"].get_ref<const std::string&>(), why);
     if (!name) return std::nullopt;
     submission.name = *name;
     const auto& text = request["demo"].get_ref<const std::string&>();
     if (text.size() > (kMaxDemoBytes + 2) / 3 * 4) {
-        why = "the demo is longer than " + std::to_string(kMaxDemoBytes) + " bytes";
+        why = "De demo is langer dan " + std::to_string(kMaxDemoBytes) + " bytes.";
         return std::nullopt;
     }
     auto demo = decode_base64(text, kMaxDemoBytes);
     if (!demo) {
-        why = "the demo is not base64";
+        why = "De demo is geen base64.";
         return std::nullopt;
     }
     if (demo->empty()) {
-        why = "the demo is empty";
+        why = "De demo is leeg.";
         return std::nullopt;
     }
     submission.demo = std::move(*demo);

@@ -29,8 +29,9 @@ struct Submission {
 
 // Reads a POST /api/scores body: a JSON object with "name" (a string the
 // name rule takes) and "demo" (base64 of at most kMaxDemoBytes). Nothing,
-// with `why` one line, when it is not.
-std::optional<Submission> read_submission(std::string_view body, std::string& why);
+// with `why` one line and the answer's `status`, when it is not: 400 for a
+// body that is not such an object, 422 for a name or demo that is refused.
+std::optional<Submission> read_submission(std::string_view body, std::string& why, unsigned& status);
 
 // Strict base64 (RFC 4648, with padding, no blanks); nothing when not.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text, std::size_t max_bytes);

@@ -164,23 +164,23 @@ struct HttpServer::State {
     MHD_Result list(MHD_Connection* connection, Request& request) {
         const auto length = list_length(MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "limit"));
         if (!length)
-            return text(connection, request, 400, "limit must be a whole number from 1 to " + std::to_string(kMaxListLength));
+            return text(connection, request, 400, "limit moet een geheel getal van 1 tot " + std::to_string(kMaxListLength) + " zijn.");
         try {
             return json(connection, request, 200, table_json(store->best(*length)));
         } catch (const StoreError& error) {
             log_line("store: " + std::string(error.what()));
-            return text(connection, request, 503, "the world table cannot be read now; try again later");
+            return text(connection, request, 503, "De wereldranglijst is nu niet te lezen; probeer het later nog eens.");
         }
     }
 
     MHD_Result demo(MHD_Connection* connection, Request& request, const std::string& id_text) {
         std::int64_t id = 0;
         if (id_text.empty() || id_text.size() > 18 || id_text.find_first_not_of("0123456789") != std::string::npos)
-            return text(connection, request, 404, "no such entry");
+            return text(connection, request, 404, "Die score staat niet in de wereldranglijst.");
         id = std::stoll(id_text);
         try {
             const auto bytes = store->demo(id);
-            if (!bytes) return text(connection, request, 404, "no such entry");
+            if (!bytes) return text(connection, request, 404, "Die score staat niet in de wereldranglijst.");
             MHD_Response* response = MHD_create_response_from_buffer(
                 bytes->size(), const_cast<std::uint8_t*>(bytes->data()), MHD_RESPMEM_MUST_COPY);
             if (response == nullptr) return MHD_NO;
@@ -190,25 +190,21 @@ struct HttpServer::State {
             return send(connection, request, 200, response, bytes->size());
         } catch (const StoreError& error) {
             log_line("store: " + std::string(error.what()));
-            return text(connection, request, 503, "the world table cannot be read now; try again later");
+            return text(connection, request, 503, "De wereldranglijst is nu niet te lezen; probeer het later nog eens.");
         }
     }
 
     MHD_Result submit(MHD_Connection* connection, Request& request) {
         if (request.body_too_big)
-            return text(connection, request, 413, "the body is longer than " + std::to_string(kMaxBodyBytes) + " bytes");
+            return text(connection, request, 413, "Het verzoek is langer dan " + std::to_string(kMaxBodyBytes) + " bytes.");
         std::string why;
-        const auto submission = read_submission(request.body, why);
-        if (!submission) return text(connection, request, why.find("not JSON") != std::string::npos ||
-                                                                why.find("not UTF-8") != std::string::npos ||
-                                                                why.find("not an object") != std::string::npos
-                                                            ? 400
-                                                            : 422,
-                                     why);
+        unsigned status = 0;
+        const auto submission = read_submission(request.body, why, status);
+        if (!submission) return text(connection, request, status, why);
         // A bounded number of replays at once; a request that waits too
         // long for its turn is told to come back.
-        if (!replays.try_acquire_for(std::chrono::seconds(30)))
-            return text(connection, request, 503, "the server is busy replaying other games; try again later");
+        if (!replays.try_acquire_for(std::chrono::seconds(120)))
+            return text(connection, request, 503, "De server speelt al andere spellen na; probeer het later nog eens.");
         Proof proof;
         try {
             proof = prove(settings.verifier, submission->demo, settings.verify);
@@ -217,13 +213,13 @@ struct HttpServer::State {
             throw;
         }
         replays.release();
-        if (!proof.ok) return text(connection, request, 422, "the demo is refused: " + proof.reason);
+        if (!proof.ok) return text(connection, request, 422, proof.reason);
         try {
             const auto added = store->add(submission->name, proof.score, submission->demo, std::time(nullptr));
             return json(connection, request, added.stored ? 201 : 200, added_json(added));
         } catch (const StoreError& error) {
             log_line("store: " + std::string(error.what()));
-            return text(connection, request, 503, "the world table cannot take scores now; try again later");
+            return text(connection, request, 503, "De wereldranglijst kan nu geen scores aannemen; probeer het later nog eens.");
         }
     }
 
@@ -232,15 +228,15 @@ struct HttpServer::State {
         if (path == "/api/scores") {
             if (request.method == "GET" || request.method == "HEAD") return list(connection, request);
             if (request.method == "POST") return submit(connection, request);
-            return text(connection, request, 405, "method not allowed", "GET, HEAD, POST");
+            return text(connection, request, 405, "Die methode kan hier niet.", "GET, HEAD, POST");
         }
         const std::string prefix = "/api/scores/", suffix = "/demo";
         if (path.starts_with(prefix) && path.ends_with(suffix) && path.size() > prefix.size() + suffix.size()) {
             if (request.method != "GET" && request.method != "HEAD")
-                return text(connection, request, 405, "method not allowed", "GET, HEAD");
+                return text(connection, request, 405, "Die methode kan hier niet.", "GET, HEAD");
             return demo(connection, request, path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
         }
-        return text(connection, request, 404, "no such API");
+        return text(connection, request, 404, "Dat deel van de API bestaat niet.");
     }
 
     bool is_api(const Request& request) const { return request.target.starts_with("/api/") || request.target == "/api"; }
@@ -254,12 +250,12 @@ struct HttpServer::State {
             request.address = client_key(info != nullptr ? info->client_addr : nullptr);
             const bool submitting = request.method == "POST" && is_api(request);
             if (!requests.take(request.address) || (submitting && !submissions.take(request.address)))
-                return text(connection, request, 429, "too many requests from this address; try again later");
+                return text(connection, request, 429, "Te veel verzoeken van dit adres; probeer het later nog eens.");
             if (submitting) {
                 const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
                 if (length != nullptr && std::strtoull(length, nullptr, 10) > kMaxBodyBytes)
                     return text(connection, request, 413,
-                                "the body is longer than " + std::to_string(kMaxBodyBytes) + " bytes");
+                                "Het verzoek is langer dan " + std::to_string(kMaxBodyBytes) + " bytes.");
             }
             return MHD_YES;
         }

@@ -15,25 +15,25 @@ std::optional<std::string> table_name(std::string_view text, std::string& why) {
         const std::string_view bytes = text.substr(0, size);
         text.remove_prefix(size);
         if (code_point == utf8::kReplacement && bytes != "\xEF\xBF\xBD") {
-            why = "the name is not UTF-8";
+            why = "De naam is geen UTF-8.";
             return std::nullopt;
         }
         const auto code = cp437_code(code_point);
         if (!code || *code < 32) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code_point));
-            why = std::string("the name holds a character the name editor does not take (") + hex + ")";
+            why = std::string("De naam bevat een teken dat de naameditor niet aanneemt (") + hex + ").";
             return std::nullopt;
         }
         if (++length > kNameLength) {
-            why = "the name is longer than " + std::to_string(kNameLength) + " characters";
+            why = "De naam is langer dan " + std::to_string(kNameLength) + " tekens.";
             return std::nullopt;
         }
         out.append(bytes);
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     if (out.empty()) {
-        why = "the name is empty";
+        why = "De naam is leeg.";
         return std::nullopt;
     }
     return out;

@@ -52,7 +52,7 @@ ChildResult run_limited(const std::vector<std::string>& argv, std::span<const st
     int out[2];
     if (in < 0 || pipe2(out, O_CLOEXEC) != 0) {
         if (in >= 0) close(in);
-        result.why = "no pipe or memory file for the child";
+        result.why = "geen pijp of geheugenbestand voor het kind";
         return result;
     }
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -82,7 +82,7 @@ ChildResult run_limited(const std::vector<std::string>& argv, std::span<const st
     if (null >= 0) close(null);
     if (pid < 0) {
         close(out[0]);
-        result.why = "fork failed";
+        result.why = "fork mislukte";
         return result;
     }
     // Both sides set the group, so a kill never misses a child that has not
@@ -158,9 +158,9 @@ ChildResult run_limited(const std::vector<std::string>& argv, std::span<const st
     result.status = 0;
 
     if (result.end == ChildResult::End::TimedOut) {
-        result.why = "it ran past its wall time of " + std::to_string(limits.wall_milliseconds) + " ms";
+        result.why = "het liep langer dan " + std::to_string(limits.wall_milliseconds) + " ms";
     } else if (result.end == ChildResult::End::TooMuchOutput) {
-        result.why = "it wrote more than " + std::to_string(limits.output_bytes) + " bytes";
+        result.why = "het schreef meer dan " + std::to_string(limits.output_bytes) + " bytes";
     } else if (WIFEXITED(status)) {
         result.end = ChildResult::End::Exited;
         result.status = WEXITSTATUS(status);
@@ -168,9 +168,9 @@ ChildResult run_limited(const std::vector<std::string>& argv, std::span<const st
         result.end = ChildResult::End::Signalled;
         result.status = WTERMSIG(status);
         result.why = result.status == SIGXCPU || result.status == SIGKILL
-                         ? "it was stopped (signal " + std::to_string(result.status) + ", CPU limit " +
-                               std::to_string(limits.cpu_seconds) + " s)"
-                         : "it died of signal " + std::to_string(result.status);
+                         ? "het liep tegen de processorgrens van " + std::to_string(limits.cpu_seconds) +
+                               " s (signaal " + std::to_string(result.status) + ")"
+                         : "het stierf aan signaal " + std::to_string(result.status);
     }
     return result;
 }

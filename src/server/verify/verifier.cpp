@@ -33,14 +33,14 @@ Proof parse_proof(const std::string& lines) {
     Proof proof;
     if (parts.size() != 5 || (parts[0] != "ok" && parts[0] != "refused") || !parse_number(parts[1], proof.score) ||
         !parse_number(parts[2], proof.ticks)) {
-        proof.reason = "the replay gave no answer";
+        proof.reason = "Het naspelen gaf geen antwoord.";
         proof.limit_hit = true;
         return proof;
     }
     proof.ok = parts[0] == "ok";
     proof.name = parts[3];
     proof.reason = parts[4];
-    if (!proof.ok && proof.reason.empty()) proof.reason = "the replay refused the demo";
+    if (!proof.ok && proof.reason.empty()) proof.reason = "Het naspelen weigerde de demo.";
     return proof;
 }
 
@@ -52,8 +52,8 @@ Proof prove(const std::string& program, std::span<const std::uint8_t> demo, cons
     Proof proof;
     proof.limit_hit = true;
     proof.reason = child.end == ChildResult::End::Exited
-                       ? "the replay failed (status " + std::to_string(child.status) + ")"
-                       : "the replay was stopped: " + child.why;
+                       ? "Het naspelen mislukte (status " + std::to_string(child.status) + ")."
+                       : "Het naspelen is gestopt: " + child.why + ".";
     return proof;
 }
 
