@@ -38,7 +38,7 @@ run() {
     status=$?
 }
 
-build_set="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data"
+build_set="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
 run "" "$WORK/bin" build
 command=$(sed -n "s/^Installeer ze als root met: su -c '\(.*\)'$/\1/p" "$WORK/err")
 if [ "$status" = 1 ] && [ "$command" = "apt-get update && apt-get install -y --no-install-recommends $build_set" ] \
