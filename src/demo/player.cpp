@@ -1,6 +1,7 @@
 #include "demo/player.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "console/platform.hpp"
 #include "console/timing.hpp"
@@ -19,11 +20,15 @@ constexpr std::int64_t kControlNs = 50'000'000;
 constexpr std::uint8_t kStatusFg = 0;
 constexpr std::uint8_t kStatusBg = 3;
 
-// Thrown through the game from inside a platform call, caught by replay().
-struct Stopped {};
-struct Fault {
-    ReplayResult::End end;
-    std::string why;
+// A replay that must end before its game does (Esc, a demo that does not fit
+// the game, the tick limit) is not unwound by an exception (the page's build
+// has none): the player stops showing and pacing, and hands the game an Esc
+// at every look until play_game returns, which breaks any game off within a
+// turn's few steps. What the replay had reached is kept for the result.
+struct Stop {
+    bool stopped = false;
+    ReplayResult result;
+    bool give_esc = false;  // alternates within the console's takes
 };
 
 struct Player {
@@ -47,11 +52,29 @@ struct Player {
     bool have_last = false;
     std::string shown_status;
     std::uint64_t frames = 0;
+    std::uint64_t digest = 0xcbf29ce484222325ull;
+    Stop stop;
 };
 
 Player P;
 
 std::int64_t demo_tick() { return tick_at(P.now) - P.demo->start_tick; }
+
+void mix(std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) P.digest = (P.digest ^ ((value >> (8 * i)) & 0xff)) * 0x100000001b3ull;
+}
+
+void stop_with(ReplayResult::End end, std::string why) {
+    if (P.stop.stopped) return;
+    P.stop.stopped = true;
+    ReplayResult& r = P.stop.result;
+    r.end = end;
+    r.why = std::move(why);
+    r.score = PlayerScores[1];
+    r.ticks = demo_tick();
+    r.frames = P.frames;
+    r.digest = P.digest;
+}
 
 void show_status(bool again) {
     if (!P.options.shown || !P.have_last) return;
@@ -93,7 +116,7 @@ void control(const KeyString& key) {
     } else if (key == "." && P.paused) {
         P.step = true;
     } else if (is_escape(key)) {
-        throw Stopped{};
+        stop_with(ReplayResult::End::Stopped, "");
     }
     anchor();
 }
@@ -108,15 +131,19 @@ void take_controls() {
 // once, flat out), taking the controls meanwhile.
 void pace_to(std::int64_t target) {
     if (P.options.max_ticks >= 0 && tick_at(target) - P.demo->start_tick > P.options.max_ticks)
-        throw Fault{ReplayResult::End::TickLimit, "Het spel van de demo duurt langer dan " +
-                                                      std::to_string(P.options.max_ticks) + " tikken."};
+        stop_with(ReplayResult::End::TickLimit,
+                  "Het spel van de demo duurt langer dan " + std::to_string(P.options.max_ticks) + " tikken.");
     if (target <= P.now) return;
-    if (!P.options.paced) {
+    if (!P.options.paced || P.stop.stopped) {
         P.now = target;
         return;
     }
     for (;;) {
         if (P.options.controls) take_controls();
+        if (P.stop.stopped) {
+            P.now = target;
+            return;
+        }
         if (P.paused) {
             if (P.step) {
                 P.step = false;
@@ -149,7 +176,12 @@ bool open_display() { return P.inner->open_display(); }
 void close_display() { P.inner->close_display(); }
 
 void present(const ScreenModel& screen) {
+    if (P.stop.stopped) return;
     ++P.frames;
+    for (const auto& row : screen.cells)
+        for (const Cell& cell : row) mix(cell.code | cell.fg << 8 | cell.bg << 12 | (cell.blink ? 1u << 15 : 0u), 2);
+    mix(static_cast<std::uint64_t>(screen.row) | static_cast<std::uint64_t>(screen.column) << 8 |
+            static_cast<std::uint64_t>(screen.cursor_visible) << 16, 3);
     if (!P.options.shown) return;
     P.last = screen;
     P.have_last = true;
@@ -157,6 +189,11 @@ void present(const ScreenModel& screen) {
 }
 
 bool poll_key(KeyString& key) {
+    if (P.stop.stopped) {
+        P.stop.give_esc = !P.stop.give_esc;
+        if (P.stop.give_esc) key = KeyString(1, static_cast<char>(ascii::Esc));
+        return P.stop.give_esc;
+    }
     P.looks.poll();
     bool got = false;
     if (P.next_key < P.demo->keys.size()) {
@@ -166,7 +203,8 @@ bool poll_key(KeyString& key) {
             ++P.next_key;
             got = true;
         } else if (next.look < P.looks.look() || (next.look == P.looks.look() && !next.waited)) {
-            throw Fault{ReplayResult::End::Desync, "De demo past niet bij dit spel: een toets wordt niet genomen."};
+            stop_with(ReplayResult::End::Desync, "De demo past niet bij dit spel: een toets wordt niet genomen.");
+            return poll_key(key);
         }
     }
     P.looks.polled(got);
@@ -174,9 +212,12 @@ bool poll_key(KeyString& key) {
 }
 
 void wait_for_input() {
+    if (P.stop.stopped) return;
     P.looks.wait();
-    if (P.next_key >= P.demo->keys.size() || P.demo->keys[P.next_key].look != P.looks.look())
-        throw Fault{ReplayResult::End::RanOut, "De demo houdt op terwijl het spel op een toets wacht."};
+    if (P.next_key >= P.demo->keys.size() || P.demo->keys[P.next_key].look != P.looks.look()) {
+        stop_with(ReplayResult::End::RanOut, "De demo houdt op terwijl het spel op een toets wacht.");
+        return;
+    }
     pace_to(tick_start_ns(P.demo->start_tick + P.demo->keys[P.next_key].tick));
 }
 
@@ -184,6 +225,11 @@ std::int64_t now_ns() { return P.now; }
 void sleep_until(std::int64_t deadline_ns) { pace_to(deadline_ns); }
 
 void play_tone(const Tone& tone) {
+    if (P.stop.stopped) return;
+    mix(static_cast<std::uint64_t>(tone.start_ns - tick_start_ns(P.demo->start_tick)), 8);
+    mix(static_cast<std::uint64_t>(tone.duration_ns), 8);
+    mix(static_cast<std::uint64_t>(tone.frequency), 4);
+    mix(static_cast<std::uint64_t>(tone.units), 4);
     if (!P.options.sounded) return;
     if (!P.options.paced) {
         P.inner->play_tone(tone);
@@ -199,9 +245,12 @@ void play_tone(const Tone& tone) {
 void exit_program(int status) { P.inner->exit_program(status); }
 bool take_close() { return P.inner->take_close(); }
 
-std::int64_t replay_seed(std::int64_t) {
-    if (P.next_seed >= P.demo->seeds.size())
-        throw Fault{ReplayResult::End::Desync, "De demo past niet bij dit spel: het spel vraagt meer zaden."};
+std::int64_t replay_seed(std::int64_t tick) {
+    if (P.stop.stopped) return tick;
+    if (P.next_seed >= P.demo->seeds.size()) {
+        stop_with(ReplayResult::End::Desync, "De demo past niet bij dit spel: het spel vraagt meer zaden.");
+        return tick;
+    }
     return P.demo->seeds[P.next_seed++];
 }
 
@@ -241,6 +290,14 @@ std::string status_line(int speed, bool paused, std::int64_t tick, std::int64_t 
     return line;
 }
 
+std::string result_line(const ReplayResult& result) {
+    static const char* const kEnds[] = {"finished", "stopped", "ran-out", "desync", "tick-limit"};
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(result.digest));
+    return std::string(kEnds[static_cast<int>(result.end)]) + " " + std::to_string(result.score) + " " +
+           std::to_string(result.ticks) + " " + std::to_string(result.frames) + " " + digest;
+}
+
 ReplayResult replay(const Demo& demo, const ReplayOptions& options) {
     P = Player{};
     P.inner = &platform::current();
@@ -260,22 +317,24 @@ ReplayResult replay(const Demo& demo, const ReplayOptions& options) {
     anchor();
 
     ReplayResult result;
-    try {
-        result.game_over = play_game() == TurnEnd::GameOver;
-        if (P.next_key < demo.keys.size())
-            throw Fault{ReplayResult::End::Desync, "De demo past niet bij dit spel: er zijn toetsen na het einde."};
-        if (P.next_seed < demo.seeds.size())
-            throw Fault{ReplayResult::End::Desync, "De demo past niet bij dit spel: er zijn zaden over."};
+    result.game_over = play_game() == TurnEnd::GameOver;
+    if (!P.stop.stopped && P.next_key < demo.keys.size())
+        stop_with(ReplayResult::End::Desync, "De demo past niet bij dit spel: er zijn toetsen na het einde.");
+    if (!P.stop.stopped && P.next_seed < demo.seeds.size())
+        stop_with(ReplayResult::End::Desync, "De demo past niet bij dit spel: er zijn zaden over.");
+    if (!P.stop.stopped) {
+        result.score = PlayerScores[1];
+        result.ticks = demo_tick();
+        result.frames = P.frames;
+        result.digest = P.digest;
+        if (options.at_end != nullptr) options.at_end(result);
         if (options.hold_at_end && options.shown && options.controls) hold_last_screen();
-    } catch (const Stopped&) {
-        result.end = ReplayResult::End::Stopped;
-    } catch (const Fault& fault) {
-        result.end = fault.end;
-        result.why = fault.why;
     }
-    result.score = PlayerScores[1];
-    result.ticks = demo_tick();
-    result.frames = P.frames;
+    if (P.stop.stopped) {
+        const bool game_over = result.game_over;
+        result = P.stop.result;
+        result.game_over = game_over && result.end == ReplayResult::End::Finished;
+    }
     platform::use(*P.inner);
     tap_timer(nullptr);
     tap_game(recorder);

@@ -27,6 +27,9 @@ struct ReplayOptions {
     bool hold_at_end = true; // after the game, the last screen stays until a key
     int speed = 2;           // index into the speeds 1/4x 1/2x 1x 2x 4x 8x 16x
     std::int64_t max_ticks = -1;  // stop past this many ticks of the demo; -1: no limit
+    // Told the result when the game has come to its end, before the last
+    // screen is held (for the tests that compare front ends).
+    void (*at_end)(const struct ReplayResult& result) = nullptr;
 };
 
 struct ReplayResult {
@@ -43,7 +46,16 @@ struct ReplayResult {
     std::int32_t score = 0;          // the score the replay ended with
     std::int64_t ticks = 0;          // the demo's ticks played
     std::uint64_t frames = 0;        // screens presented by the game
+    // A digest (FNV-1a) of every screen the game presented and every tone it
+    // sounded, on the demo's clock: the same on every front end for the same
+    // demo, so that replays can be compared across them.
+    std::uint64_t digest = 0;
 };
+
+// "finished 1639 4693 2345 0123456789abcdef": how it ended (finished,
+// stopped, ran-out, desync, tick-limit), score, ticks, frames and digest, for
+// the tests that compare replays across front ends.
+std::string result_line(const ReplayResult& result);
 
 // The speeds, in quarters: 1/4x ... 16x.
 inline constexpr int kSpeeds = 7;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "demo/player.hpp"
 #include "highscores/highscore_file.hpp"
@@ -99,8 +100,25 @@ std::optional<demo::Demo> demo_to_watch(const std::string& what, const DataFolde
     return parsed(bytes);
 }
 
+namespace {
+
+// ZWERPEL_REPLAY_REPORT names a file that gets the replay's result line when
+// its game ends (the tests that compare front ends read it).
+void report(const demo::ReplayResult& result) {
+    const char* path = std::getenv("ZWERPEL_REPLAY_REPORT");
+    if (path == nullptr || *path == '\0') return;
+    if (std::FILE* file = std::fopen(path, "w")) {
+        std::fprintf(file, "%s\n", demo::result_line(result).c_str());
+        std::fclose(file);
+    }
+}
+
+}  // namespace
+
 std::string watch_demo(const demo::Demo& demo) {
-    const demo::ReplayResult result = demo::replay(demo, demo::ReplayOptions{});
+    demo::ReplayOptions options;
+    options.at_end = report;
+    const demo::ReplayResult result = demo::replay(demo, options);
     return result.why;
 }
 
@@ -125,6 +143,7 @@ int timedemo(const std::string& path) {
     flat.sounded = false;
     flat.hold_at_end = false;
     const auto started = std::chrono::steady_clock::now();
+    flat.at_end = report;
     const demo::ReplayResult result = demo::replay(*demo, flat);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!result.why.empty()) {

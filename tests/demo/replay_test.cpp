@@ -3,6 +3,8 @@
 // matters is not proven.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,24 @@ TEST(Demo, TheVerifierProvesTheScoreOfTheGameAndNothingElse) {
     EXPECT_EQ(limited.reason, "Het spel van de demo duurt langer dan 100 tikken.");
     const Verdict damaged = verify_demo(std::vector<std::uint8_t>{'Z', 'W', 'D', 'M'}, 1'000'000);
     EXPECT_EQ(damaged.reason, "De demo is onvolledig: het bestand houdt te vroeg op.");
+}
+
+}  // namespace
+}  // namespace zwerpel::demo
+
+namespace zwerpel::demo {
+namespace {
+
+// A whole game played in a terminal (tmux, on real time), kept as it was
+// recorded: it replays headless to its own score and name.
+TEST(Demo, AGameRecordedInTheTerminalIsProvenHeadless) {
+    std::ifstream file(std::string(ZWERPEL_SOURCE_DIR) + "/tests/demo/terminal_game.zdm", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const Verdict verdict = verify_demo(bytes, 1'000'000);
+    EXPECT_TRUE(verdict.ok) << verdict.reason;
+    EXPECT_EQ(verdict.score, 145);
+    EXPECT_EQ(verdict.name, "Terminal");
+    EXPECT_LT(bytes.size(), 100u);  // a whole five-turn game
 }
 
 }  // namespace
