@@ -2,15 +2,15 @@
 // headless, driven over WebDriver BiDi. The main suite of the Chromium test
 // as a player meets it: the page loads from 127.0.0.1 alone, takes its keys
 // and leaves the browser its own, plays a game to its end and keeps the
-// score across a reload, and starts from its service worker with the server
-// gone dark. The canvas's own pixels are compared cell by cell with what
+// score across a reload, plays without IndexedDB, and starts from its
+// service worker with the server gone dark. The canvas's own pixels are compared cell by cell with what
 // the renderer draws under the headless platform. Firefox has no virtual
 // time: a script put in before the page's own runs the page's clock and
 // timers twenty times as fast, so a whole game takes seconds.
 //
 //   node firefox_e2e.js SITE_DIR EXPECTED_SCREEN FONT SHIPPED_TABLE [SUITE]
 //
-// SUITE is one suite's name (loading, keys, scores, offline), run alone in a
+// SUITE is one suite's name (loading, keys, scores, storage, offline), run alone in a
 // browser of its own; without it, all of them in that order.
 'use strict';
 const fs = require('fs');
@@ -187,11 +187,48 @@ async function offline(run) {
   });
 }
 
-const kSuites = { loading, keys, scores, offline };
+// A browser without IndexedDB, as some private modes are: the page plays,
+// shows the shipped table, and a save says so instead of seeming to keep.
+async function storage(run) {
+  const { want } = run;
+  await check('Firefox without IndexedDB: the game plays, the shipped table shows, a save says "Disk fout"', async () => {
+    const page = await bidi.openPage(run.browser, true);
+    try {
+      await run.browser.send('script.addPreloadScript', { functionDeclaration: '() => { delete window.indexedDB; }', contexts: [page.context] });
+      await page.navigate(run.url);
+      await waitFor(page, want.title, 15000);
+      if (await bidi.evaluate(page, 'typeof indexedDB !== "undefined"')) throw new Error('the page still has IndexedDB');
+      await bidi.press(page, ' ');
+      await waitFor(page, want.menu, 10000);
+      await bidi.press(page, '3');
+      await waitFor(page, want.shippedScores, 10000);
+      await bidi.press(page, ' ');
+      await waitFor(page, want.menu, 10000);
+      await bidi.evaluate(page, `(FS.writeFile('/scores/ZWERPEL.HS', new Uint8Array(114)), true)`);
+      await bidi.press(page, '1');
+      await waitFor(page, want.game, 10000, outsideField);
+      const rowKeys = '1234567890-';
+      await playToNameEditor(page, {
+        grab: picture, waitFor, gameOver: want.gameOver, editor: want.editor,
+        rowKey: (n) => bidi.press(page, rowKeys[n % rowKeys.length]), answer: () => bidi.press(page, ' '),
+        advance: (ms) => sleep(ms / kClockFactor), realTime: () => {} });
+      for (const key of ['F', 'O', 'X', 'Enter']) await bidi.press(page, key);
+      await waitFor(page, want.diskFault, 10000, (r) => r !== 16);
+      await poll(async () => (await bidi.evaluate(page, `document.getElementById('screen-text').textContent`)).includes('Disk fout'),
+                 5000, '"Disk fout" in the box');
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+const kSuites = { loading, keys, scores, storage, offline };
 
 async function main(suites) {
   const want = Object.assign(common(shipped), {
     shippedScores: expected('shipped-scores', shipped, 7, 12, ['space@2', '3@5']),
+    // The file-error box, but for its line of text (row 16).
+    diskFault: expected('file-error', '-', -1, 100000, ['space@2', '3@5']),
     slants: glyphs(['47:14:0', '92:14:0']),
   });
   const { server, port } = await serve(site, 0);
