@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/platform.hpp"
 #include "demo/player.hpp"
 #include "highscores/highscore_file.hpp"
 #include "highscores/kept_games.hpp"
 #include "platform/terminal/terminal.hpp"
-#include "console/platform.hpp"
 #include "program/state.hpp"
 #include "startup/data_folder.hpp"
 #include "startup/messages.hpp"

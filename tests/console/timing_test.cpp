@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <set>
+#include <vector>
 
 #include "support/fixture.hpp"
 

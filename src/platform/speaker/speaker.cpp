@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/speaker/alsa_output.hpp"
 #include "platform/clock/clock.hpp"
+#include "platform/speaker/alsa_output.hpp"
 #include "platform/speaker/speaker_state.hpp"
 
 namespace zwerpel::speaker {
