@@ -64,6 +64,19 @@ std::string sentences(const ScreenModel& screen, int first, int last) {
     return out;
 }
 
+// The words of rows first..last as one running text, as a page of prose
+// is read: its lines joined by a blank.
+std::string prose(const ScreenModel& screen, int first, int last) {
+    std::string out;
+    for (int row = first; row <= last; ++row) {
+        const std::string line = words(screen, row);
+        if (line.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += line;
+    }
+    return out;
+}
+
 bool snake_on_field(const ScreenModel& screen) {
     for (int row = kFieldTop; row <= kFieldBottom; ++row)
         for (int column = kFieldLeft; column <= kFieldRight; ++column)
@@ -90,6 +103,9 @@ int table_heading(const ScreenModel& screen) {
     return 0;
 }
 bool shows_title(const ScreenModel& screen) { return shows(screen, kPromptRow, 30, "Druk op de spatiebalk"); }
+// The instructions: their heading, their text and their prompt.
+constexpr int kInstructionsHeading = 8, kInstructionsFirst = 10, kInstructionsLast = 22;
+bool shows_instructions(const ScreenModel& screen) { return shows(screen, kInstructionsHeading, 7, "INSTRUKTIES"); }
 
 // The editor's line: the row its cursor stands on.
 std::string editor_line(const ScreenModel& screen) {
@@ -123,6 +139,9 @@ std::string Announcer::next(const ScreenModel& screen) {
     std::vector<std::string> said;
     if (shows_title(screen) && !shows_title(before)) add(said, sentences(screen, kPromptRow, kRows));
     if (shows_menu(screen) && !shows_menu(before)) add(said, sentences(screen, kHeadingRow, 20));
+    if (shows_instructions(screen) && !shows_instructions(before))
+        add(said, words(screen, kInstructionsHeading) + ". " + prose(screen, kInstructionsFirst, kInstructionsLast) + " " +
+                      words(screen, kPromptRow));
     // The table or the file-error box when it comes, and the table again
     // when the name editor on it has closed. Not at a twinkle's star.
     if (const int heading = table_heading(screen);

@@ -15,7 +15,7 @@ namespace zwerpel::web {
 std::string screen_lines(const ScreenModel& screen);
 
 // What a listener should hear of a change of screen, said once and not at
-// every frame: a menu or a table when it appears, the game's status line at
+// every frame: a menu, the instructions or a table when it appears, the game's status line at
 // each turn's start (once the snake is on the field), the game's messages
 // ("Spel over" ...), the title's prompt, and the name editor's line while a
 // name is typed. Texts are the screen's own words, box lines left out.

@@ -121,6 +121,26 @@ TEST(ScreenText, ASessionIsAnnouncedOnceAtEachChangeThatMatters) {
     for (const std::string& one : said) EXPECT_EQ(one.find("\u2550"), std::string::npos) << one;
 }
 
+TEST(ScreenText, TheInstructionsAreReadAsOneText) {
+    headless::reset(10 * 3600 * kSecond);
+    headless::press(" ", headless::now() + 2 * kSecond);
+    headless::press("2", headless::now() + 3 * kSecond);
+    Announcer announcer;
+    std::vector<std::string> said;
+    headless::on_present([&](const ScreenModel& screen) {
+        if (const std::string text = announcer.next(screen); !text.empty()) said.push_back(text);
+    });
+    try {
+        run_program();
+    } catch (const headless::OutOfKeys&) {
+    }
+    headless::on_present(nullptr);
+    EXPECT_TRUE(contains(said, "INSTRUKTIES. Op het scherm ziet U een speelveld, dat gevuld is met puntjes. Op dit veld "
+                               "beweegt zich een slang, die de puntjes opeet."))
+        << joined(said);
+    EXPECT_TRUE(contains(said, "afbreken met de ESCAPE-toets. Druk op een toets")) << joined(said);
+}
+
 TEST(ScreenText, AnUnchangedScreenSaysNothingMore) {
     ScreenModel menu;
     const std::string heading = "HOOFDMENU";
