@@ -136,7 +136,8 @@ async function menu(run) {
     const lines = await cdp.poll(async () => { const t = await screenText(page); return t.includes('Maak Uw keuze') && t; },
                                  5000, 'the menu in the screen\'s text');
     const rows = lines.split('\n');
-    if (rows.length !== 25 || !rows[13].startsWith(' '.repeat(29) + '1. Zwerpel spelen')) throw new Error('the lines: ' + JSON.stringify(rows.slice(10, 20)));
+    // The menu's stars twinkle anywhere on the rows beside its lines, so only the line's own columns are compared.
+    if (rows.length !== 25 || rows[13].slice(29, 46) !== '1. Zwerpel spelen') throw new Error('the lines: ' + JSON.stringify(rows.slice(10, 20)));
     const said = await cdp.evaluate(page, `(() => { const region = document.getElementById('announcements');
       return region.getAttribute('aria-live') + ': ' + Array.from(region.children).map((p) => p.textContent).join(' | '); })()`);
     if (!said.startsWith('polite: ') || said.split('HOOFDMENU').length !== 2 || !said.includes('9. Einde programma. Maak Uw keuze'))
