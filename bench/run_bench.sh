@@ -16,6 +16,8 @@ echo "Headless simulation (Google Benchmark)..."
 "$build/bench/sim_bench" --benchmark_out="$out/sim.json" --benchmark_out_format=json || status=1
 echo "Terminal, pacing, start-up, memory and tones (about three minutes)..."
 /usr/bin/python3 "$here/bench.py" "$build" --sim-json "$out/sim.json" "$@" || status=1
+echo "zwerpel-server: replays, GET latency under 200 clients, memory (about a minute)..."
+"$build/bench/server_bench" "$build/zwerpel-server" || status=1
 echo "Window under Xvfb at scale x2 (about a minute)..."
 /usr/bin/python3 "$here/window_bench.py" "$build" || status=1
 if [ -f "${ZWERPEL_SITE:-}/index.html" ]; then

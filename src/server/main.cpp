@@ -1,4 +1,5 @@
 // zwerpel-server: the page's static site and the world table's API.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -134,8 +135,11 @@ int main(int argc, char** argv) {
     std::printf("ZWERPEL staat klaar op %s (Ctrl+C stopt de server)\n", server->url().c_str());
     std::fflush(stdout);
 
-    int signal_number = 0;
-    sigwait(&stops, &signal_number);
+    // Until a stop: every 10 s the memory that ended connections freed goes
+    // back to the system (malloc keeps it otherwise, in the arenas of
+    // threads that are gone).
+    const timespec every{10, 0};
+    while (sigtimedwait(&stops, nullptr, &every) < 0) malloc_trim(0);
     server.reset();
     return 0;
 }
