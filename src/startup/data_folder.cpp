@@ -15,9 +15,10 @@
 #include <string_view>
 
 #include "highscores/highscore_file.hpp"
+#include "startup/build_tree.hpp"
 #include "startup/messages.hpp"
 
-#if !defined(ZWERPEL_TABLE_FROM_BINDIR) || !defined(ZWERPEL_BUILD_DIR) || !defined(ZWERPEL_SOURCE_TABLE)
+#if !defined(ZWERPEL_TABLE_FROM_BINDIR)
 #error "the shipped table's places come from the build"
 #endif
 
@@ -182,7 +183,7 @@ std::optional<fs::path> shipped_table() {
     const fs::path folder = program.parent_path();
     std::vector<fs::path> places = {folder / ZWERPEL_TABLE_FROM_BINDIR};
     if (folder.filename() == "bin") places.push_back(folder / ".." / "share" / "zwerpel" / kTable);
-    if (fs::equivalent(folder, ZWERPEL_BUILD_DIR, error)) places.emplace_back(ZWERPEL_SOURCE_TABLE);
+    if (const auto source = build_tree_source(folder)) places.push_back(*source / "data" / kTable);
     for (const fs::path& place : places)
         if (fs::is_regular_file(place, error)) return place.lexically_normal();
     return std::nullopt;

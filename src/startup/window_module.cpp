@@ -17,10 +17,11 @@
 #include "platform/clock/clock.hpp"
 #include "platform/speaker/speaker.hpp"
 #include "program/library.hpp"
+#include "startup/build_tree.hpp"
 #include "startup/messages.hpp"
 #include "startup/player_message.hpp"
 
-#if !defined(ZWERPEL_MODULE_FROM_BINDIR) || !defined(ZWERPEL_MODULE_NAME) || !defined(ZWERPEL_BUILD_DIR)
+#if !defined(ZWERPEL_MODULE_FROM_BINDIR) || !defined(ZWERPEL_MODULE_NAME)
 #error "the window module's place comes from the build"
 #endif
 
@@ -111,7 +112,7 @@ fs::path window_module_path() {
     // Without the program's own place there is no module's place: never a
     // path relative to the current folder, whose code dlopen would run.
     if (error || folder.empty()) return {};
-    if (fs::equivalent(folder, ZWERPEL_BUILD_DIR, error)) return folder / ZWERPEL_MODULE_NAME;
+    if (build_tree_source(folder)) return folder / ZWERPEL_MODULE_NAME;
     return (folder / ZWERPEL_MODULE_FROM_BINDIR).lexically_normal();
 }
 

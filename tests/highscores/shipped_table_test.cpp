@@ -10,8 +10,7 @@
 namespace zwerpel::testing {
 namespace {
 
-const std::filesystem::path kShipped =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "ZWERPEL.HS";
+const std::filesystem::path kShipped = std::filesystem::path(ZWERPEL_SOURCE_DIR) / "data" / "ZWERPEL.HS";
 
 class ShippedTableTest : public HeadlessTest {
 protected:

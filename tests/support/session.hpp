@@ -29,8 +29,7 @@ struct SessionScript {
 
 // The table shipped with the program: its rank 6 is within reach of a game.
 inline std::string shipped_table() {
-    return read_file((std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" /
-                      "ZWERPEL.HS").string());
+    return read_file((std::filesystem::path(ZWERPEL_SOURCE_DIR) / "data" / "ZWERPEL.HS").string());
 }
 
 namespace session_detail {
