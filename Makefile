@@ -62,11 +62,11 @@ uninstall:
 # $(DEB_DIR)/ and the packages land there.
 deb:
 	@./scripts/install-deps.sh build deb
-	@rm -f $(DEB_DIR)/zwerpel_* $(DEB_DIR)/zwerpel-dbgsym_*
-	@tree=$$(./scripts/deb-tree.sh $(DEB_DIR)) && echo "De pakketten worden gebouwd in $(DEB_DIR)/ (verslag: $(DEB_DIR)/build.log)" \
+	@rm -f "$(DEB_DIR)"/zwerpel_* "$(DEB_DIR)"/zwerpel-dbgsym_*
+	@tree=$$(./scripts/deb-tree.sh "$(DEB_DIR)") && echo "De pakketten worden gebouwd in $(DEB_DIR)/ (verslag: $(DEB_DIR)/build.log)" \
 	  && (cd "$$tree" && dpkg-buildpackage -us -uc -j$(JOBS) >../build.log 2>&1) \
-	  || { tail -n 30 $(DEB_DIR)/build.log; echo "make: het bouwen van de pakketten is mislukt; het hele verslag staat in $(DEB_DIR)/build.log" >&2; exit 1; }
-	@ls $(DEB_DIR)/zwerpel_*.deb
+	  || { tail -n 30 "$(DEB_DIR)/build.log"; echo "make: het bouwen van de pakketten is mislukt; het hele verslag staat in $(DEB_DIR)/build.log" >&2; exit 1; }
+	@ls "$(DEB_DIR)"/zwerpel_*.deb
 
 test:
 	@./scripts/install-deps.sh build test

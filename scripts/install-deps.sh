@@ -4,15 +4,17 @@
 #   install-deps.sh build   to build and play (the default)
 #   install-deps.sh deb     + what `make deb` needs (debian/control's Build-Depends
 #                           are the build set less g++ and make, which belong to
-#                           build-essential, the tools every package build has)
+#                           build-essential, the tools every package build has,
+#                           and the unit tests' GoogleTest and python3, run at
+#                           build time)
 #   install-deps.sh web     + the browser build (make web)
 #   install-deps.sh test    + the test tools (the package and browser builds among them)
 #   install-deps.sh bench   + the benchmark tools
 #   install-deps.sh format  + clang-format (make format)
 # As root it runs apt-get; otherwise it prints the command to run as root.
 set -eu
-build="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
-deb="build-essential dpkg-dev debhelper"
+build="g++ cmake make pkgconf libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
+deb="build-essential dpkg-dev debhelper libgtest-dev python3"
 web="emscripten nodejs console-data"
 test="$deb lintian devscripts appstream $web chromium firefox-esr libgtest-dev tmux python3 python3-pyte ncurses-term locales groff-base desktop-file-utils xvfb xdotool imagemagick openbox x11-utils strace"
 # The server's tests start a PostgreSQL server of their own.

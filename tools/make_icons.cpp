@@ -1,6 +1,6 @@
 // Writes the program's icon (render/icon.hpp: a few cells of a game drawn by
-// the pixel renderer with the console font) as PNG files, by default of 32,
-// 48, 64, 128 and 256 pixels (the desktop's, data/icons/), or of the sizes
+// the pixel renderer with the console font) as PNG files, by default of 16,
+// 22, 24, 32, 48, 64, 128 and 256 pixels (the desktop's, data/icons/), or of the sizes
 // given (192 and 512 for the browser page's, data/web-icons/); with
 // --maskable the page's maskable ones, whose cells keep inside the circle a
 // phone may cut them to.
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icons [--maskable] OUTPUT_DIR [SIZE ...]\n");
         return 2;
     }
-    if (sizes.empty()) sizes = {32, 48, 64, 128, 256};
+    if (sizes.empty()) sizes = {16, 22, 24, 32, 48, 64, 128, 256};
     std::string error;
     const auto font = render::load_font(render::default_font_path(), &error);
     if (!font) {

@@ -69,10 +69,4 @@ std::optional<Font> parse_psf(std::span<const std::uint8_t> bytes, std::string* 
     return fail(error, "geen PSF-lettertype");
 }
 
-std::string default_font_path() {
-    const char* chosen = std::getenv("ZWERPEL_FONT");
-    if (chosen != nullptr && *chosen != '\0') return chosen;
-    return "/usr/share/consolefonts/default8x16.psf.gz";
-}
-
 }  // namespace zwerpel::render

@@ -26,8 +26,11 @@ std::optional<Font> parse_psf(std::span<const std::uint8_t> bytes, std::string* 
 // of the renderer needs no zlib.)
 std::optional<Font> load_font(const std::string& path, std::string* error);
 
-// The font the window uses: $ZWERPEL_FONT when set and not empty, else the
-// IBM VGA 8x16 font of Debian's console-data package.
+// The font the window uses: $ZWERPEL_FONT when set and not empty; else the
+// copy installed with the program (ZWERPEL_FONT_FROM_BINDIR, relative to the
+// program's folder) when there is one; else the IBM VGA 8x16 font of
+// Debian's console-data package. (font_file.cpp: natively only.)
 std::string default_font_path();
+inline constexpr const char* kConsoleDataFont = "/usr/share/consolefonts/default8x16.psf.gz";
 
 }  // namespace zwerpel::render

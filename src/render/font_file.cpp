@@ -4,7 +4,10 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "render/font.hpp"
@@ -28,6 +31,22 @@ std::string open_failure(int error) {
 }
 
 }  // namespace
+
+std::string default_font_path() {
+    const char* chosen = std::getenv("ZWERPEL_FONT");
+    if (chosen != nullptr && *chosen != '\0') return chosen;
+#ifdef ZWERPEL_FONT_FROM_BINDIR
+    // The program's own folder, also when the window's module asks: the
+    // process is the program's.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path shipped = (program.parent_path() / ZWERPEL_FONT_FROM_BINDIR).lexically_normal();
+        if (std::filesystem::is_regular_file(shipped, error)) return shipped.string();
+    }
+#endif
+    return kConsoleDataFont;
+}
 
 std::optional<Font> load_font(const std::string& path, std::string* error) {
     auto fail = [&](const std::string& reason) -> std::optional<Font> {

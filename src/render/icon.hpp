@@ -10,7 +10,8 @@
 namespace zwerpel::render {
 
 // `size` x `size` pixels, 0x00RRGGBB row by row: the cells at the largest
-// whole scale that fits, centred on black.
+// whole scale that fits, centred on black; below their height (32 pixels),
+// shrunk to fit.
 std::vector<std::uint32_t> icon_pixels(const Font& font, int size);
 
 // A platform may cut a maskable icon to any shape that keeps the centred

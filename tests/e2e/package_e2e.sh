@@ -20,12 +20,20 @@ BIN=zwerpel  # found on the session's PATH, in the unpacked package
 . "$HERE/tmux_lib.sh"
 
 echo "the package"
-# make deb as a packager runs it, with its results in this run's folder.
-if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u DEBFULLNAME -u DEBEMAIL make -C "$ROOT" deb DEB_DIR="$WORK/pkg" JOBS=8 >"$WORK/deb.log" 2>&1; then
+# make deb as a packager runs it, with its results in this run's folder; and
+# at the same time a second build in another folder, whose path has a space,
+# which must give the very same files.
+make_deb() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u DEBFULLNAME -u DEBEMAIL make -C "$ROOT" deb DEB_DIR="$1" JOBS=4; }
+make_deb "$WORK/other place" >"$WORK/deb-other.log" 2>&1 &
+other_build=$!
+if ! make_deb "$WORK/pkg" >"$WORK/deb.log" 2>&1; then
     fail "make deb builds the packages" "$(tail -5 "$WORK/deb.log" | tr '\n' '|')"
+    wait "$other_build"
     summary package
     exit
 fi
+wait "$other_build"
+other_status=$?
 deb=$(ls "$WORK"/pkg/zwerpel_*.deb)
 field() { dpkg-deb -f "$deb" "$1"; }
 if [ "$(field Package)" = zwerpel ] && [ "$(field Version)" = "$VERSION" ] && [ "$(field Section)" = games ]; then
@@ -35,15 +43,32 @@ else
 fi
 depends=$(field Depends)
 if grep -q "libncursesw6" <<<"$depends" && grep -q "libc6" <<<"$depends" && ! grep -qi "sdl" <<<"$depends" \
-    && [ "$(field Recommends)" = "console-data, libasound2, libsdl2-2.0-0" ]; then
-    pass "Depends from the linked libraries ($depends), SDL2 and the console font recommended"
+    && [ "$(field Recommends)" = "libasound2, libsdl2-2.0-0" ]; then
+    pass "Depends from the linked libraries ($depends), ALSA and SDL2 recommended"
 else
-    fail "Depends from the linked libraries; ALSA, SDL2 and the console font recommended" "Depends: $depends; Recommends: $(field Recommends)"
+    fail "Depends from the linked libraries; ALSA and SDL2 recommended" "Depends: $depends; Recommends: $(field Recommends)"
+fi
+# Nothing to ask at install: no debconf script or template, no maintainer
+# script, and nothing pulled in that asks (console-data asks about keymaps;
+# the package brings the one font of it the window reads).
+control_files=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | xargs)
+if [ "$control_files" = "control md5sums" ] && ! grep -q console-data <<<"$depends $(field Recommends) $(field Suggests)"; then
+    pass "nothing asks at install: control and md5sums only, no console-data"
+else
+    fail "nothing asks at install" "control files: $control_files; $(field Recommends)"
+fi
+if [ "$other_status" = 0 ] && cmp -s "$deb" "$WORK/other place/$(basename "$deb")" \
+    && cmp -s "$WORK/pkg/zwerpel-dbgsym_${VERSION}_$(dpkg --print-architecture).deb" \
+        "$WORK/other place/zwerpel-dbgsym_${VERSION}_$(dpkg --print-architecture).deb"; then
+    pass "built in another folder (with a space in its path): the same .deb files, byte for byte"
+else
+    fail "built in another folder: the same .deb files" "status $other_status; $(tail -3 "$WORK/deb-other.log" | tr '\n' '|')"
 fi
 dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/contents"
 missing=""
 # dh compresses the man page and the documentation.
-for path in ./usr/games/zwerpel ./usr/lib/games/zwerpel/zwerpel-window.so ./usr/share/games/zwerpel/ZWERPEL.HS ./usr/share/man/man6/zwerpel.6.gz \
+for path in ./usr/games/zwerpel ./usr/lib/games/zwerpel/zwerpel-window.so ./usr/share/games/zwerpel/ZWERPEL.HS \
+    ./usr/share/games/zwerpel/default8x16.psf.gz ./usr/share/man/man6/zwerpel.6.gz \
     ./usr/share/applications/zwerpel.desktop ./usr/share/doc/zwerpel/README.md.gz ./usr/share/doc/zwerpel/quirks.md.gz \
     ./usr/share/doc/zwerpel/copyright ./usr/share/doc/zwerpel/changelog.gz; do
     grep -qx -- "$path" "$WORK/contents" || missing="$missing $path"
@@ -133,6 +158,31 @@ finds_module() {
 }
 if why=$(finds_module "$binary"); then pass "the unpacked program finds its window module"
 else fail "the unpacked program finds its window module" "$why"; fi
+# The packaged program holds no path of the folder it was built in.
+if ! grep -rqF "$WORK/" "$WORK/unpacked"; then pass "no build path in the package's files"
+else fail "no build path in the package's files" "$(grep -rlF "$WORK/" "$WORK/unpacked" | tr '\n' ' ')"; fi
+# The window's font is console-data's, shipped beside the table; the window
+# reads that copy before console-data's own, and ZWERPEL_FONT before both.
+# Seen through a damaged copy: the window names the font it could not read
+# (the driver named is none, so a font read whole ends at SDL instead).
+font="$WORK/unpacked/usr/share/games/zwerpel/default8x16.psf.gz"
+mkdir -p "$WORK/font-home"
+window_says() {
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$WORK/font-home" SDL_VIDEODRIVER=zwerpel-none "$@" "$binary" --window 2>&1 </dev/null
+}
+# (dh_strip_nondeterminism rewrites the gzip header, so the fonts are compared unpacked.)
+cmp -s <(zcat "$font") <(zcat /usr/share/consolefonts/default8x16.psf.gz) && shipped_same=yes || shipped_same=no
+cp "$font" "$WORK/font.keep" && printf 'geen lettertype\n' >"$font"
+damaged=$(window_says)
+overridden=$(window_says ZWERPEL_FONT=/usr/share/consolefonts/default8x16.psf.gz)
+cp "$WORK/font.keep" "$font"
+whole=$(window_says)
+if [ "$shipped_same" = yes ] && grep -qF "kan het lettertype $font niet lezen" <<<"$damaged" \
+    && ! grep -q "lettertype" <<<"$overridden$whole" && [ -z "$(ls -A "$WORK/font-home")" ]; then
+    pass "the window reads the font the package ships (console-data's), ZWERPEL_FONT before it"
+else
+    fail "the window reads the font the package ships" "same as console-data's: $shipped_same; damaged: $damaged; ZWERPEL_FONT: $overridden; whole: $whole"
+fi
 # A private library: no SONAME, not executable, no search path of its own;
 # it exports its one entry and takes the rest from the program, which
 # exports just that.
@@ -184,6 +234,7 @@ if [ "$(id -u)" = 0 ]; then
     mkdir -p "$WORK/old/usr/bin" "$WORK/old/usr/share/zwerpel"
     mv "$WORK/old/usr/games/zwerpel" "$WORK/old/usr/bin/"
     mv "$WORK/old/usr/share/games/zwerpel/ZWERPEL.HS" "$WORK/old/usr/share/zwerpel/"
+    rm "$WORK/old/usr/share/games/zwerpel/default8x16.psf.gz"  # it read console-data's own
     rmdir "$WORK/old/usr/games" "$WORK/old/usr/share/games/zwerpel" "$WORK/old/usr/share/games"
     # ... and the window inside the program, with no module of its own.
     rm -r "$WORK/old/usr/lib/games"
@@ -246,8 +297,9 @@ else
 fi
 man_text=$(zcat "$WORK/root/usr/share/man/man6/zwerpel.6.gz" | groff -man -Tutf8 -ww -P-cbou 2>"$WORK/man.err")
 if [ ! -s "$WORK/man.err" ] && grep -q "^FILES" <<<"$man_text" && grep -q "ZWERPEL.HS" <<<"$man_text" \
-    && grep -qF ".local/share}/zwerpel" <<<"$man_text" && grep -q "^EXIT STATUS" <<<"$man_text"; then
-    pass "man page: renders without warnings, FILES names the table and the data folder"
+    && grep -qF ".local/share}/zwerpel" <<<"$man_text" && grep -q "^EXIT STATUS" <<<"$man_text" \
+    && grep -q "ZWERPEL_FONT" <<<"$man_text" && grep -qF "/usr/share/games/zwerpel/default8x16.psf.gz" <<<"$man_text"; then
+    pass "man page: renders without warnings, FILES names the table, the font and the data folder, ZWERPEL_FONT is there"
 else
     fail "man page" "$(head -3 "$WORK/man.err")"
 fi

@@ -38,7 +38,7 @@ run() {
     status=$?
 }
 
-build_set="g++ cmake make pkg-config libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
+build_set="g++ cmake make pkgconf libncurses-dev libasound2-dev libsdl2-dev libx11-dev zlib1g-dev console-data libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
 run "" "$WORK/bin" build
 command=$(sed -n "s/^Installeer ze als root met: su -c '\(.*\)'$/\1/p" "$WORK/err")
 if [ "$status" = 1 ] && [ "$command" = "apt-get update && apt-get install -y --no-install-recommends $build_set" ] \
@@ -74,22 +74,33 @@ fi
 
 run "$build_set" "$WORK/bin" deb
 missing=$(sed -n 's/^Ontbrekende pakketten: //p' "$WORK/err")
-if [ "$status" = 1 ] && [ "$(tr ' ' '\n' <<<"$missing" | sort | xargs)" = "build-essential debhelper dpkg-dev" ]; then
-    pass "deb set: dpkg-buildpackage with debhelper and the build-essential tools"
+if [ "$status" = 1 ] && [ "$(tr ' ' '\n' <<<"$missing" | sort | xargs)" = "build-essential debhelper dpkg-dev libgtest-dev python3" ]; then
+    pass "deb set: dpkg-buildpackage with debhelper, the build-essential tools and the unit tests' tools"
 else
-    fail "deb set: dpkg-buildpackage with debhelper and the build-essential tools" "$missing"
+    fail "deb set: dpkg-buildpackage with debhelper, the build-essential tools and the unit tests' tools" "$missing"
 fi
 
 # The source package builds from the build set: its Build-Depends name the
 # same packages, less those of build-essential (g++, make), which Debian's
-# package builds always have and lintian refuses to see named.
-build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$ROOT/debian/control" | sed '$d' | sed 's/^Build-Depends://' \
+# package builds always have and lintian refuses to see named; those marked
+# <!nocheck>, for the tests at build time, belong to the deb set.
+all_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$ROOT/debian/control" | sed '$d' | sed 's/^Build-Depends://' \
     | tr ',' '\n' | sed 's/(.*)//; s/ //g' | grep -v '^$' | grep -vx 'debhelper-compat')
+build_depends=$(grep -v '<!nocheck>' <<<"$all_depends")
+check_depends=$(grep '<!nocheck>' <<<"$all_depends" | sed 's/<!nocheck>//')
 expected=$(tr ' ' '\n' <<<"$build_set" | grep -vx 'g++' | grep -vx make | sort | xargs)
 if [ "$(sort <<<"$build_depends" | xargs)" = "$expected" ]; then
     pass "debian/control's Build-Depends: the build set ($expected)"
 else
     fail "debian/control's Build-Depends: the build set" "$(xargs <<<"$build_depends") is not $expected"
+fi
+deb_set=$(sed -n 's/^deb="\(.*\)"$/\1/p' "$ROOT/scripts/install-deps.sh")
+outside=""
+for p in $check_depends; do grep -qw -- "$p" <<<"$deb_set" || outside="$outside $p"; done
+if [ -n "$check_depends" ] && [ -z "$outside" ]; then
+    pass "debian/control's <!nocheck> Build-Depends are in the deb set ($(xargs <<<"$check_depends"))"
+else
+    fail "debian/control's <!nocheck> Build-Depends are in the deb set" "not there:$outside"
 fi
 
 run "" "$WORK/bin" bogus
