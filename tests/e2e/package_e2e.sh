@@ -105,7 +105,7 @@ echo "as Debian checks a package"
 # lintian on the source and both binary packages: any tag that is not
 # overridden (with its reason) in debian/ fails, down to the pedantic and
 # experimental ones.
-lintian --pedantic --display-info --display-experimental --show-overrides \
+TMPDIR="$WORK" lintian --pedantic --display-info --display-experimental --show-overrides \
     "$WORK/pkg/zwerpel_${VERSION}_$arch.changes" >"$WORK/lintian.out" 2>"$WORK/lintian.err"
 status=$?
 tags=$(grep -E '^[EWIPX]: ' "$WORK/lintian.out")
