@@ -157,6 +157,15 @@ ROWS = {
     "sim": ("headless ticks/s", "ticks/s", "Google Benchmark, 1 core, virtual clock", AtLeast(1_000_000)),
     "sim keys": ("headless ticks/s, a key each tick", "ticks/s", "Google Benchmark, 1 core, virtual clock",
                  AtLeast(1_000_000)),
+    "demo size": ("demo of a whole five-turn game", "B", "drive/terminal_game.zdm, recorded in a terminal",
+                  AtMost(1024)),
+    "timedemo": ("timedemo: the terminal's game flat out", "ticks/s",
+                 "Google Benchmark, 1 core, {ticks:.0f} ticks and {frames:.0f} frames a game, nothing shown",
+                 Shown("for scale")),
+    "timedemo cost": ("timedemo: cost per tick, a headless game's demo", "us",
+                      "its {ticks:.0f} ticks replayed from its {bytes:.0f}-byte demo", Shown("against live, below")),
+    "live cost": ("the same game live on the headless clock: per tick", "us",
+                  "the same {ticks:.0f} ticks, keys at their ticks, recorder on", Shown("reference")),
     "tone pitch": ("tone pitch {hz} Hz", "Hz", "zero crossings, 5-tick tone, file device", Near(0.5, percent=True)),
     "tone length": ("tone length {ticks:g} tick {hz} Hz", "ms", "first to last sounding sample", Near(1)),
     "queued gap": ("gap between queued tones", "ms", "silent samples inside 5 queued 5-tick tones", AtMost(0)),
@@ -826,10 +835,27 @@ def sim_rows(table, path):
             table.row(keys[name], b["items_per_second"])
 
 
+def demo_rows(table, path):
+    """The demo's size and its replay flat out, from Google Benchmark's output."""
+    with open(path) as f:
+        runs = {b["name"].split("/")[0]: b for b in json.load(f).get("benchmarks", [])}
+    terminal, flat, live = runs.get("BM_TimedemoTerminalGame"), runs.get("BM_TimedemoLiveGame"), runs.get("BM_LiveGame")
+    if terminal and terminal.get("items_per_second"):
+        table.row("demo size", terminal["demo_bytes"])
+        table.row("timedemo", terminal["items_per_second"], ticks=terminal["ticks_per_game"],
+                  frames=terminal["frames_per_game"])
+    if flat and flat.get("items_per_second"):
+        table.row("timedemo cost", 1e6 / flat["items_per_second"], ticks=flat["ticks_per_game"],
+                  bytes=flat["demo_bytes"])
+    if live and live.get("items_per_second"):
+        table.row("live cost", 1e6 / live["items_per_second"], ticks=live["ticks_per_game"])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     ap.add_argument("--sim-json")
+    ap.add_argument("--demo-json")
     ap.add_argument("--quick", action="store_true", help="shorter windows, for trying the harness")
     ap.add_argument("--rate", type=int, default=48000, help="sample rate of the speaker")
     ap.add_argument("--only", default="", help="comma list of: startup,main,nosound,tones")
@@ -856,6 +882,8 @@ def main():
         memory_rows(table, main_run or {}, quiet_run or {})
     if args.sim_json and os.path.exists(args.sim_json):
         sim_rows(table, args.sim_json)
+    if args.demo_json and os.path.exists(args.demo_json):
+        demo_rows(table, args.demo_json)
     if want("tones"):
         tones(build, table, stars, log, args.rate)
 

@@ -14,8 +14,10 @@ trap 'rm -rf "$out"' EXIT
 status=0
 echo "Headless simulation (Google Benchmark)..."
 "$build/bench/sim_bench" --benchmark_out="$out/sim.json" --benchmark_out_format=json || status=1
+echo "Demos flat out (Google Benchmark)..."
+"$build/bench/demo_bench" --benchmark_out="$out/demo.json" --benchmark_out_format=json || status=1
 echo "Terminal, pacing, start-up, memory and tones (about three minutes)..."
-/usr/bin/python3 "$here/bench.py" "$build" --sim-json "$out/sim.json" "$@" || status=1
+/usr/bin/python3 "$here/bench.py" "$build" --sim-json "$out/sim.json" --demo-json "$out/demo.json" "$@" || status=1
 echo "zwerpel-server: replays, GET latency under 200 clients, memory (about a minute)..."
 "$build/bench/server_bench" "$build/zwerpel-server" || status=1
 echo "Window under Xvfb at scale x2 (about a minute)..."

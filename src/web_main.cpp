@@ -65,6 +65,7 @@ void replay_first(const char* path) {
     zwerpel::init_screen();
     zwerpel::demo::ReplayOptions options;
     options.at_end = tell_page_result;
+    options.digest = true;
     why = zwerpel::demo::replay(*demo, options).why;
     // A replay that went another way than its game keeps its reason in view.
     if (!why.empty()) EM_ASM({ ZW.message(UTF8ToString($0)); }, why.c_str());

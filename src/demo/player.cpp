@@ -178,10 +178,12 @@ void close_display() { P.inner->close_display(); }
 void present(const ScreenModel& screen) {
     if (P.stop.stopped) return;
     ++P.frames;
-    for (const auto& row : screen.cells)
-        for (const Cell& cell : row) mix(cell.code | cell.fg << 8 | cell.bg << 12 | (cell.blink ? 1u << 15 : 0u), 2);
-    mix(static_cast<std::uint64_t>(screen.row) | static_cast<std::uint64_t>(screen.column) << 8 |
-            static_cast<std::uint64_t>(screen.cursor_visible) << 16, 3);
+    if (P.options.digest) {
+        for (const auto& row : screen.cells)
+            for (const Cell& cell : row) mix(cell.code | cell.fg << 8 | cell.bg << 12 | (cell.blink ? 1u << 15 : 0u), 2);
+        mix(static_cast<std::uint64_t>(screen.row) | static_cast<std::uint64_t>(screen.column) << 8 |
+                static_cast<std::uint64_t>(screen.cursor_visible) << 16, 3);
+    }
     if (!P.options.shown) return;
     P.last = screen;
     P.have_last = true;
@@ -226,10 +228,12 @@ void sleep_until(std::int64_t deadline_ns) { pace_to(deadline_ns); }
 
 void play_tone(const Tone& tone) {
     if (P.stop.stopped) return;
-    mix(static_cast<std::uint64_t>(tone.start_ns - tick_start_ns(P.demo->start_tick)), 8);
-    mix(static_cast<std::uint64_t>(tone.duration_ns), 8);
-    mix(static_cast<std::uint64_t>(tone.frequency), 4);
-    mix(static_cast<std::uint64_t>(tone.units), 4);
+    if (P.options.digest) {
+        mix(static_cast<std::uint64_t>(tone.start_ns - tick_start_ns(P.demo->start_tick)), 8);
+        mix(static_cast<std::uint64_t>(tone.duration_ns), 8);
+        mix(static_cast<std::uint64_t>(tone.frequency), 4);
+        mix(static_cast<std::uint64_t>(tone.units), 4);
+    }
     if (!P.options.sounded) return;
     if (!P.options.paced) {
         P.inner->play_tone(tone);
@@ -277,14 +281,21 @@ std::string speed_text(int speed) {
 }
 
 std::string status_line(int speed, bool paused, std::int64_t tick, std::int64_t end_tick, bool finished) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+    // "text" + std::string here.
     std::string line = " HERHALING ";
-    if (finished)
+    if (finished) {
         line += " afgelopen ";
-    else if (paused)
-        line += " pauze " + speed_text(speed) + " ";
-    else
-        line += " " + speed_text(speed) + " ";
-    line += " tik " + std::to_string(tick) + "/" + std::to_string(end_tick) + "  ";
+    } else {
+        line += paused ? " pauze " : " ";
+        line += speed_text(speed);
+        line += ' ';
+    }
+    line += " tik ";
+    line += std::to_string(tick);
+    line += '/';
+    line += std::to_string(end_tick);
+    line += "  ";
     line += finished ? "  Druk op een toets" : "  Spatie pauze  +/- snelheid  . stap  Esc stop";
     line.resize(static_cast<std::size_t>(kColumns), ' ');
     return line;

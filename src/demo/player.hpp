@@ -25,6 +25,7 @@ struct ReplayOptions {
     bool controls = true;    // the platform's keys steer the replay
     bool sounded = true;     // tones go to the speaker (paced: at 1x only; flat out: on the demo's clock)
     bool hold_at_end = true; // after the game, the last screen stays until a key
+    bool digest = false;     // keep the result's digest (a few microseconds a frame)
     int speed = 2;           // index into the speeds 1/4x 1/2x 1x 2x 4x 8x 16x
     std::int64_t max_ticks = -1;  // stop past this many ticks of the demo; -1: no limit
     // Told the result when the game has come to its end, before the last
@@ -46,9 +47,10 @@ struct ReplayResult {
     std::int32_t score = 0;          // the score the replay ended with
     std::int64_t ticks = 0;          // the demo's ticks played
     std::uint64_t frames = 0;        // screens presented by the game
-    // A digest (FNV-1a) of every screen the game presented and every tone it
-    // sounded, on the demo's clock: the same on every front end for the same
-    // demo, so that replays can be compared across them.
+    // With ReplayOptions::digest, a digest (FNV-1a) of every screen the game
+    // presented and every tone it sounded, on the demo's clock: the same on
+    // every front end for the same demo, so that replays can be compared
+    // across them.
     std::uint64_t digest = 0;
 };
 

@@ -94,7 +94,10 @@ void show_high_scores_to_watch() {
         std::string ranks;
         if (watcher != nullptr)
             for (int rank = 1; rank <= kHighScoreRanks; ++rank)
-                if (!kept_game_of(rank).empty()) ranks += (ranks.empty() ? "" : " ") + std::to_string(rank);
+                if (!kept_game_of(rank).empty()) {
+                    if (!ranks.empty()) ranks += ' ';
+                    ranks += static_cast<char>('0' + rank);
+                }
         if (!ranks.empty()) say_on_row_24(line.empty() ? "Spel terugzien: toets " + ranks : line);
         const KeyString key = show_table_until_key();
         const bool a_rank = key.size() == 1 && key[0] >= '1' && key[0] <= '0' + kHighScoreRanks;

@@ -113,11 +113,17 @@ void report(const demo::ReplayResult& result) {
     }
 }
 
+bool reporting() {
+    const char* path = std::getenv("ZWERPEL_REPLAY_REPORT");
+    return path != nullptr && *path != '\0';
+}
+
 }  // namespace
 
 std::string watch_demo(const demo::Demo& demo) {
     demo::ReplayOptions options;
     options.at_end = report;
+    options.digest = reporting();
     const demo::ReplayResult result = demo::replay(demo, options);
     return result.why;
 }
@@ -144,6 +150,7 @@ int timedemo(const std::string& path) {
     flat.hold_at_end = false;
     const auto started = std::chrono::steady_clock::now();
     flat.at_end = report;
+    flat.digest = reporting();
     const demo::ReplayResult result = demo::replay(*demo, flat);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!result.why.empty()) {

@@ -199,7 +199,7 @@ namespace {
 // A whole game played in a terminal (tmux, on real time), kept as it was
 // recorded: it replays headless to its own score and name.
 TEST(Demo, AGameRecordedInTheTerminalIsProvenHeadless) {
-    std::ifstream file(std::string(ZWERPEL_SOURCE_DIR) + "/tests/demo/terminal_game.zdm", std::ios::binary);
+    std::ifstream file(std::string(ZWERPEL_SOURCE_DIR) + "/drive/terminal_game.zdm", std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const Verdict verdict = verify_demo(bytes, 1'000'000);
     EXPECT_TRUE(verdict.ok) << verdict.reason;
