@@ -139,12 +139,12 @@ public:
         return t;
     }
 
-    // `ms` stretched by E2E_PATIENCE (a whole number, 1 when unset), for a
-    // deadline that waits for something to happen; a busy machine then
-    // takes longer, never a different path.
+    // `ms` stretched by E2E_PATIENCE (a whole number, 4 when unset, as in
+    // every other end-to-end test), for a deadline that waits for something
+    // to happen; a busy machine then takes longer, never a different path.
     static int patient_ms(int ms) {
         const char* patience = std::getenv("E2E_PATIENCE");
-        const int factor = patience != nullptr ? std::atoi(patience) : 1;
+        const int factor = patience != nullptr ? std::atoi(patience) : 4;
         return factor > 1 ? ms * factor : ms;
     }
 
