@@ -79,7 +79,8 @@ std::optional<KeyString> menu_key(const ScreenModel& screen, int row) {
 
 std::optional<KeyString> key_from_event(std::string_view key, bool ctrl, bool editing) {
     if (ctrl) {
-        if (!editing || key.size() != 1 || std::tolower(static_cast<unsigned char>(key[0])) != kClearLine) return std::nullopt;
+        if (!editing || key.size() != 1 || std::tolower(static_cast<unsigned char>(key[0])) != kClearLine)
+            return std::nullopt;
         return KeyString(1, static_cast<char>(key[0] & 0x1F));
     }
     for (const NamedKey& named : kControlKeys)

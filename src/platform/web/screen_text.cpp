@@ -140,8 +140,8 @@ std::string Announcer::next(const ScreenModel& screen) {
     if (shows_title(screen) && !shows_title(before)) add(said, sentences(screen, kPromptRow, kRows));
     if (shows_menu(screen) && !shows_menu(before)) add(said, sentences(screen, kHeadingRow, 20));
     if (shows_instructions(screen) && !shows_instructions(before))
-        add(said, words(screen, kInstructionsHeading) + ". " + prose(screen, kInstructionsFirst, kInstructionsLast) + " " +
-                      words(screen, kPromptRow));
+        add(said, words(screen, kInstructionsHeading) + ". " + prose(screen, kInstructionsFirst, kInstructionsLast) +
+                      " " + words(screen, kPromptRow));
     // The table or the file-error box when it comes, and the table again
     // when the name editor on it has closed. Not at a twinkle's star.
     if (const int heading = table_heading(screen);

@@ -32,7 +32,7 @@ TEST(KeyFromEvent, TheGameTakesOnlyTheKeysItUsesWhereItUsesThem) {
         {"-", false, "-", "-"},
         {"~", false, "~", "~"},
         {"\u00EB", false, KeyString(1, char(137)), KeyString(1, char(137))},  // ë
-        {"\u00C7", false, KeyString(1, char(128)), KeyString(1, char(128))},   // Ç
+        {"\u00C7", false, KeyString(1, char(128)), KeyString(1, char(128))},  // Ç
         {"\u00DF", false, KeyString(1, char(225)), KeyString(1, char(225))},  // ß
         {"\u00BD", false, KeyString(1, char(171)), KeyString(1, char(171))},  // ½
         {"Enter", false, "\r", "\r"},

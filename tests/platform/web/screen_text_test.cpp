@@ -84,10 +84,10 @@ Session play_session() {
 
 TEST(ScreenText, TheLinesAreTheScreensGlyphsWithoutTrailingBlanks) {
     ScreenModel screen;
-    screen.at(1, 1).code = 1;     // the monster's face
-    screen.at(1, 3).code = 201;   // ╔
+    screen.at(1, 1).code = 1;    // the monster's face
+    screen.at(1, 3).code = 201;  // ╔
     screen.at(2, 80).code = 'x';
-    screen.at(3, 5).code = 0;     // shows as a blank
+    screen.at(3, 5).code = 0;  // shows as a blank
     const std::string lines = screen_lines(screen);
     std::vector<std::string> rows;
     std::istringstream in(lines);
@@ -103,8 +103,10 @@ TEST(ScreenText, ASessionIsAnnouncedOnceAtEachChangeThatMatters) {
     const auto& said = session.said;
     ASSERT_FALSE(said.empty());
     EXPECT_TRUE(contains(said, "Druk op de spatiebalk")) << joined(said);
-    EXPECT_TRUE(contains(said, "HOOFDMENU. 1. Zwerpel spelen. 2. Instrukties. 3. Hoogste scores bekijken. "
-                               "9. Einde programma. Maak Uw keuze")) << joined(said);
+    EXPECT_TRUE(contains(said,
+                         "HOOFDMENU. 1. Zwerpel spelen. 2. Instrukties. 3. Hoogste scores bekijken. "
+                         "9. Einde programma. Maak Uw keuze"))
+        << joined(said);
     // Each turn's start: the status line with the new turn, dots and score.
     for (const char* turn : {"Beurt : 1 Puntjes :", "Beurt : 2 Puntjes :", "Beurt : 5 Puntjes :"})
         EXPECT_TRUE(contains(said, turn)) << turn << " in " << joined(said);
@@ -135,8 +137,9 @@ TEST(ScreenText, TheInstructionsAreReadAsOneText) {
     } catch (const headless::OutOfKeys&) {
     }
     headless::on_present(nullptr);
-    EXPECT_TRUE(contains(said, "INSTRUKTIES. Op het scherm ziet U een speelveld, dat gevuld is met puntjes. Op dit veld "
-                               "beweegt zich een slang, die de puntjes opeet."))
+    EXPECT_TRUE(contains(said,
+                         "INSTRUKTIES. Op het scherm ziet U een speelveld, dat gevuld is met puntjes. Op dit veld "
+                         "beweegt zich een slang, die de puntjes opeet."))
         << joined(said);
     EXPECT_TRUE(contains(said, "afbreken met de ESCAPE-toets. Druk op een toets")) << joined(said);
 }
@@ -144,7 +147,8 @@ TEST(ScreenText, TheInstructionsAreReadAsOneText) {
 TEST(ScreenText, AnUnchangedScreenSaysNothingMore) {
     ScreenModel menu;
     const std::string heading = "HOOFDMENU";
-    for (std::size_t i = 0; i < heading.size(); ++i) menu.at(11, 33 + static_cast<int>(i)).code = static_cast<unsigned char>(heading[i]);
+    for (std::size_t i = 0; i < heading.size(); ++i)
+        menu.at(11, 33 + static_cast<int>(i)).code = static_cast<unsigned char>(heading[i]);
     Announcer announcer;
     EXPECT_EQ(announcer.next(menu), "HOOFDMENU");
     EXPECT_EQ(announcer.next(menu), "");
