@@ -1,7 +1,8 @@
 // What the program writes on stderr while the speaker opens its device
 // reaches stderr: the speaker silences libasound's own complaints, not the
-// process's stderr. The device's open is made to wait (a stand-in libasound
-// that passes everything on to the real one) while another thread writes.
+// process's stderr. The device's open is made to wait (the stand-in
+// libasound, stalling_asound.cpp, which passes the rest on to the real one)
+// while another thread writes.
 #include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,8 +20,8 @@
 #include "support/pty_child.hpp"
 #include "support/work_dir.hpp"
 
-#if !defined(ZWERPEL_SLOW_OPEN_ASOUND)
-#error "the stand-in's path comes from the build"
+#if !defined(ZWERPEL_STALLING_ASOUND_DIR)
+#error "the stand-in's place comes from the build"
 #endif
 
 namespace zwerpel::speaker {
@@ -49,9 +50,10 @@ TEST(Speaker, AWarningWrittenWhileTheDeviceOpensReachesStderr) {
     testing::write_recording_config(config, (dir.path() / "speaker.raw").string());
     ChildOptions options;
     options.env.push_back(testing::alsa_config_env(config));
-    options.env.emplace_back("ZWERPEL_OPEN_GATE", gate);
+    options.env.emplace_back("STALLING_ASOUND", "gated-open:" + gate);
     PtyChild child(options, [&](const ChildLine& line) {
-        if (dlopen(ZWERPEL_SLOW_OPEN_ASOUND, RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+        // Loaded by its path first, it is the libasound.so.2 the speaker finds.
+        if (dlopen(ZWERPEL_STALLING_ASOUND_DIR "/libasound.so.2", RTLD_NOW | RTLD_GLOBAL) == nullptr) {
             line.report("no stand-in");
             return;
         }

@@ -1,12 +1,16 @@
 // A stand-in for libasound that stalls on request, for the tests of a sound
 // device that stops answering. Built as libasound.so.2 in a folder of its
-// own: a process that finds that folder first on LD_LIBRARY_PATH loads it in
-// place of the real library, to which it forwards every call it does not
-// hold up. It forwards only the functions the program's speaker uses.
+// own: a process that finds that folder first on LD_LIBRARY_PATH, or that
+// loads it by its path before the speaker loads libasound, uses it in place
+// of the real library, to which it forwards every call it does not hold up.
+// It forwards only the functions the program's speaker uses.
 //
 // STALLING_ASOUND chooses what goes wrong (unset or empty: nothing):
 //   block-open       snd_pcm_open never returns
 //   slow-open:MS     snd_pcm_open returns after MS milliseconds
+//   gated-open:DIR   snd_pcm_open leaves the file DIR/opening and returns
+//                    once the test has put DIR/go beside it (at most after
+//                    ten seconds)
 //   block-write:N    the writes after the first N never return
 //   no-frames        every write returns at once having taken no frames
 // STALLING_ASOUND_LOG names a file to which a line "stalled" is appended
@@ -33,11 +37,12 @@
 
 namespace {
 
-enum class Fault { None, BlockOpen, SlowOpen, BlockWrite, NoFrames };
+enum class Fault { None, BlockOpen, SlowOpen, GatedOpen, BlockWrite, NoFrames };
 
 struct Settings {
     Fault fault = Fault::None;
     long amount = 0;  // SlowOpen: milliseconds; BlockWrite: writes that still go through
+    std::string gate;  // GatedOpen: the folder
 };
 
 Settings settings() {
@@ -50,6 +55,7 @@ Settings settings() {
     else if (text.rfind("slow-open:", 0) == 0) s.fault = Fault::SlowOpen, s.amount = number_after("slow-open:");
     else if (text.rfind("block-write:", 0) == 0) s.fault = Fault::BlockWrite, s.amount = number_after("block-write:");
     else if (text == "no-frames") s.fault = Fault::NoFrames;
+    else if (text.rfind("gated-open:", 0) == 0) s.fault = Fault::GatedOpen, s.gate = text.substr(11);
     return s;
 }
 
@@ -58,20 +64,32 @@ const Settings& the_settings() {
     return s;
 }
 
-void note_stall() {
-    static std::atomic<bool> noted{false};
-    if (noted.exchange(true)) return;
+void note(const char* line) {
     const char* path = std::getenv("STALLING_ASOUND_LOG");
     if (path == nullptr) return;
     const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    [[maybe_unused]] const auto n = write(fd, "stalled\n", 8);
+    [[maybe_unused]] const auto n = write(fd, line, std::strlen(line));
     close(fd);
+}
+
+void note_stall() {
+    static std::atomic<bool> noted{false};
+    if (!noted.exchange(true)) note("stalled\n");
 }
 
 [[noreturn]] void stall() {
     note_stall();
     for (;;) pause();
+}
+
+void wait_for_gate(const std::string& gate) {
+    const std::string opening = gate + "/opening";
+    const std::string go = gate + "/go";
+    const int fd = open(opening.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+    const timespec step{0, 1'000'000};
+    for (int waited = 0; waited < 10'000 && access(go.c_str(), F_OK) != 0; ++waited) nanosleep(&step, nullptr);
 }
 
 void* real_library() {
@@ -103,6 +121,7 @@ int snd_lib_error_set_handler(snd_lib_error_handler_t handler) { FORWARD(snd_lib
 
 int snd_pcm_open(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode) {
     const Settings& s = the_settings();
+    if (s.fault == Fault::GatedOpen) wait_for_gate(s.gate);
     if (s.fault == Fault::BlockOpen) stall();
     if (s.fault == Fault::SlowOpen) {
         note_stall();
