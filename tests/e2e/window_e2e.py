@@ -663,6 +663,10 @@ def stalled_sound():
             session.keys("x", "x", "x", "Escape")
             status = session.wait_exit()
             report(status == 0, name, "status %s\n%s" % (status, session.explain() if status != 0 else ""))
+            # The speaker's thread is still inside the stand-in: the end
+            # does not run the exit-time destructors under it.
+            noted = open(log).read()
+            report("torn down" not in noted, name + ": nothing is taken down under the speaker's thread", noted)
         finally:
             session.stop()
 

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -246,6 +248,16 @@ void set_paused(bool paused) {
 
 // Waits, a little at a time with the lock free, until `done` holds or the
 // monotonic clock reaches `limit`; returns with the lock held.
+// Registered once the speaker's thread is left inside the sound library,
+// and so run first when the process calls exit(): the handlers and
+// destructors registered before it (the program's, and the libraries' own)
+// could take down what that thread is still using. Ends the process with
+// the status exit() was given.
+void end_at_once(int status, void*) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 template <typename Done>
 void wait_a_while(std::unique_lock<std::mutex>& lock, std::int64_t limit, Done done) {
     while (!done() && clock::monotonic_ns() < limit) {
@@ -276,10 +288,13 @@ void shutdown() {
         wait_a_while(lock, clock::monotonic_ns() + kCloseLimitNs, [&] { return s.ended || stalled(s); });
         ended = s.ended;
     }
-    // A thread held in the sound library stays there until the process ends;
-    // it touches nothing that the end of the program takes down.
-    if (ended) s.player.join();
-    else s.player.detach();
+    // A thread held in the sound library stays there until the process ends.
+    if (ended) {
+        s.player.join();
+        return;
+    }
+    s.player.detach();
+    on_exit(end_at_once, nullptr);
 }
 
 }  // namespace zwerpel::speaker

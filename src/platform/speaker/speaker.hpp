@@ -30,7 +30,11 @@ void set_paused(bool paused);
 // the device (at most a fifth of a second more). A device that does not
 // answer is left as it is: after those waits, or at once when one call into
 // the sound library has lasted a quarter of a second. Called once, when the
-// program ends.
+// program ends. A process that leaves the speaker's thread so and then
+// calls exit() skips the exit-time destructors (what stdio holds is still
+// written): those of the sound libraries would take down what that thread
+// may still be using (libasound detaches the shared memory its mixing
+// devices write to).
 void shutdown();
 
 }  // namespace zwerpel::speaker

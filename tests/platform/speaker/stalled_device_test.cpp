@@ -2,15 +2,23 @@
 // a stand-in libasound (stalling_asound.cpp) first on LD_LIBRARY_PATH holds
 // up the open or the writes, or takes no frames. A game begun and broken off,
 // and the end chosen, still ends the program with its status; an ending
-// signal still ends it by that signal.
+// signal still ends it by that signal. And the speaker's own end, with its
+// thread left inside a write that never returns.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "console/timing.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/speaker/speaker.hpp"
 #include "support/alsa_config.hpp"
 #include "support/pty_child.hpp"
 #include "support/vt_screen.hpp"
@@ -53,6 +61,9 @@ public:
     }
 
     bool stalled() const { return testing::read_file(log_).find("stalled") != std::string::npos; }
+    // The exit-time destructors ran while the speaker's thread was still
+    // inside the stand-in.
+    bool torn_down() const { return testing::read_file(log_).find("torn down") != std::string::npos; }
 
     // Wrong keys at the menu, each a tone, until the device misbehaves.
     bool stall_with_tones() {
@@ -116,6 +127,7 @@ TEST(StalledDevice, AGameBrokenOffAndTheEndChosenEndsTheProgramWithItsStatus) {
             continue;
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_FALSE(program.torn_down());
         expect_terminal_restored(child);
     }
 }
@@ -143,6 +155,48 @@ TEST(StalledDevice, AnEndingSignalDuringAStalledWriteEndsTheProgramByThatSignal)
         EXPECT_EQ(WTERMSIG(status), c.sig);
         expect_terminal_restored(child);
     }
+}
+
+// The process ended by exit() after shutdown() has left the speaker's thread
+// inside a write: the exit-time destructors, the sound library's among them,
+// do not run under that thread, what stdout still holds is written, and the
+// status is exit()'s.
+TEST(StalledDevice, AThreadLeftInTheSoundLibraryIsNotTornDownUnderAtTheEnd) {
+    const ScopedTempDir dir;
+    const std::string config = (dir.path() / "asound.conf").string();
+    testing::write_recording_config(config, (dir.path() / "speaker.raw").string());
+    const std::string log = (dir.path() / "stalls.log").string();
+    ChildOptions options;
+    options.env.push_back(testing::alsa_config_env(config));
+    options.env.push_back({"STALLING_ASOUND", "block-write:2"});
+    options.env.push_back({"STALLING_ASOUND_LOG", log});
+    PtyChild child(options, [&](const testing::ChildLine& line) {
+        // Loaded by its path first, it is the libasound.so.2 the speaker finds.
+        if (dlopen(ZWERPEL_STALLING_ASOUND_DIR "/libasound.so.2", RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+            line.report("no stand-in");
+            return;
+        }
+        Tone tone;
+        tone.frequency = 440;
+        tone.units = 320;
+        tone.duration_ns = tone_units_ns(tone.units);
+        speaker::play(tone, clock::monotonic_ns() + tone.duration_ns);
+        const timespec step{0, 1'000'000};
+        for (int waited = 0; waited < 10'000 && testing::read_file(log).find("stalled") == std::string::npos; ++waited) {
+            nanosleep(&step, nullptr);
+        }
+        speaker::shutdown();
+        std::fputs("still held by stdio", stdout);
+        std::exit(3);
+    });
+    ASSERT_TRUE(child.started());
+    const int status = child.wait_exit(10000);
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "status " << status << "; " << child.reports();
+    const std::string noted = testing::read_file(log);
+    EXPECT_NE(noted.find("stalled"), std::string::npos) << "the stand-in never stalled";
+    EXPECT_EQ(noted.find("torn down"), std::string::npos) << noted;
+    EXPECT_NE(child.output().find("still held by stdio"), std::string::npos) << child.output();
 }
 
 }  // namespace

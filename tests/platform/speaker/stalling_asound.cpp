@@ -15,7 +15,9 @@
 //   no-frames        every write returns at once having taken no frames
 // STALLING_ASOUND_LOG names a file to which a line "stalled" is appended
 // when the device starts to misbehave (once a process), so that a test can
-// wait for that very moment.
+// wait for that very moment. Like the real library, the stand-in takes down
+// what it holds when the process's exit-time destructors run; if a call is
+// still inside it then, it appends "torn down under a call" to that file.
 //
 // A call that never returns waits in pause(): the program's speaker thread
 // blocks every signal but the faults, so it stays there until the process
@@ -78,6 +80,9 @@ void note_stall() {
     if (!noted.exchange(true)) note("stalled\n");
 }
 
+// Calls that have not returned yet.
+std::atomic<int> Calls{0};
+
 [[noreturn]] void stall() {
     note_stall();
     for (;;) pause();
@@ -92,6 +97,12 @@ void wait_for_gate(const std::string& gate) {
     for (int waited = 0; waited < 10'000 && access(go.c_str(), F_OK) != 0; ++waited) nanosleep(&step, nullptr);
 }
 
+// Run among the process's exit-time destructors, as libasound's own (which
+// detaches the shared memory its mixing devices write to).
+__attribute__((destructor)) void take_down() {
+    if (Calls.load() > 0) note("torn down under a call\n");
+}
+
 void* real_library() {
     static void* const handle = dlopen(ZWERPEL_REAL_LIBASOUND, RTLD_NOW | RTLD_LOCAL);
     return handle;
@@ -103,6 +114,12 @@ Function real(Function, const char* name) {
     void* handle = real_library();
     return handle == nullptr ? nullptr : reinterpret_cast<Function>(dlsym(handle, name));
 }
+
+// Counts a call as inside the stand-in while it lasts.
+struct InCall {
+    InCall() { Calls.fetch_add(1); }
+    ~InCall() { Calls.fetch_sub(1); }
+};
 
 }  // namespace
 
@@ -120,6 +137,7 @@ extern "C" {
 int snd_lib_error_set_handler(snd_lib_error_handler_t handler) { FORWARD(snd_lib_error_set_handler, handler); }
 
 int snd_pcm_open(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode) {
+    const InCall inside;
     const Settings& s = the_settings();
     if (s.fault == Fault::GatedOpen) wait_for_gate(s.gate);
     if (s.fault == Fault::BlockOpen) stall();
@@ -187,6 +205,7 @@ int snd_pcm_sw_params_set_silence_size(snd_pcm_t* pcm, snd_pcm_sw_params_t* para
 int snd_pcm_sw_params(snd_pcm_t* pcm, snd_pcm_sw_params_t* params) { FORWARD(snd_pcm_sw_params, pcm, params); }
 
 snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_uframes_t size) {
+    const InCall inside;
     static std::atomic<long> writes{0};
     const Settings& s = the_settings();
     if (s.fault == Fault::BlockWrite && writes.fetch_add(1) >= s.amount) stall();
