@@ -220,7 +220,7 @@ async function pointers(run) {
       await page.close();
     }
   });
-  await check('a mouse click on the picture acts as a tap: the title, a menu line, "Druk op een toets"', async () => {
+  await check('a mouse click on the picture acts as a tap: the title, a menu line, "Druk op een toets", a field row', async () => {
     const page = await run.newPage({ desktop: true });
     try {
       await page.send('Page.navigate', { url: run.url });
@@ -236,6 +236,11 @@ async function pointers(run) {
       await click(15, 35);  // "2. Instrukties"
       await waitFor(page, want.instructions, 10000);
       await click(12, 20);
+      await waitFor(page, want.menu, 10000);
+      await click(14, 35);  // "1. Zwerpel spelen"
+      await waitFor(page, want.game, 10000, outsideField);
+      await flipsOnly({ page, want }, '4', () => click(9, 40));
+      await cdp.press(page, 'Escape');
       await waitFor(page, want.menu, 10000);
       if (await cdp.evaluate(page, `document.documentElement.classList.contains('touch')`)) throw new Error('a mouse brought the strip');
     } finally {
