@@ -32,6 +32,10 @@ const kPreferences = {
   'network.captive-portal-service.enabled': false,
   'network.connectivity-service.enabled': false,
   'network.dns.disablePrefetch': true,
+  // No name is looked up at all (127.0.0.1 needs none): Firefox would
+  // otherwise ask the system's resolver for its services' hosts.
+  'network.dns.disabled': true,
+  'network.trr.mode': 5,
   'network.prefetch-next': false,
   'app.normandy.enabled': false,
   'app.update.disabledForTesting': true,

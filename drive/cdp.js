@@ -111,7 +111,10 @@ async function launch(width, height) {
     '--disable-sync', '--no-first-run', '--no-default-browser-check', '--disable-default-apps',
     '--disable-extensions', '--mute-audio', '--autoplay-policy=no-user-gesture-required',
     '--force-device-scale-factor=1', '--hide-scrollbars', `--window-size=${width},${height}`,
-    '--user-data-dir=' + profile, '--remote-debugging-pipe', 'about:blank',
+    '--user-data-dir=' + profile, '--remote-debugging-pipe',
+    // No name is looked up at all (127.0.0.1 needs none): Chromium would
+    // otherwise ask the system's resolver for its services' hosts.
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', 'about:blank',
   ];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
   // Chromium keeps crash reports, dconf's cache and a sound server's runtime
