@@ -35,4 +35,46 @@ std::string reason(int error_code) {
 
 void say(const std::string& line) { std::fprintf(stderr, "zwerpel: %s\n", line.c_str()); }
 
+namespace {
+
+// Characters, not bytes: UTF-8's continuation bytes are not counted.
+std::size_t columns(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// `part` broken between words into lines of at most kBoxColumns.
+void add_part(std::string& text, std::string_view part) {
+    std::size_t width = 0;
+    while (!part.empty()) {
+        const std::size_t space = part.find(' ');
+        const std::string_view word = part.substr(0, space);
+        part = space == std::string_view::npos ? std::string_view{} : part.substr(space + 1);
+        if (width > 0 && width + 1 + columns(word) > kBoxColumns) {
+            text += '\n';
+            width = 0;
+        } else if (width > 0) {
+            text += ' ';
+            ++width;
+        }
+        text += word;
+        width += columns(word);
+    }
+}
+
+}  // namespace
+
+std::string box_lines(const std::string& line) {
+    std::string text;
+    std::string_view rest(line);
+    for (;;) {
+        const std::size_t end = rest.find("; ");
+        add_part(text, rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1));
+        if (end == std::string_view::npos) return text;
+        text += '\n';
+        rest.remove_prefix(end + 2);
+    }
+}
+
 }  // namespace zwerpel::startup

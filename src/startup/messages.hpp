@@ -19,4 +19,12 @@ std::string reason(int error_code);
 // Writes "zwerpel: " and `line` with a line break to stderr.
 void say(const std::string& line);
 
+// The widest line of a message box, in characters: narrower than any screen.
+inline constexpr std::size_t kBoxColumns = 64;
+
+// `line` as a message box shows it: each of its parts ("...; ...") on a line
+// of its own, and a part wider than kBoxColumns broken between words (a
+// single longer word, a long path, keeps a line to itself).
+std::string box_lines(const std::string& line);
+
 }  // namespace zwerpel::startup

@@ -23,26 +23,12 @@ void show_box(const std::string& text) {
     sdl.keep();
 }
 
-// The line as the box shows it: each of its parts ("...; ...") on a line of
-// its own, so that the box stays narrower than the screen.
-std::string in_lines(const std::string& line) {
-    std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        text += line[i];
-        if (line[i] == ';' && i + 1 < line.size() && line[i + 1] == ' ') {
-            text += '\n';
-            ++i;
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 void tell_player(const std::string& line) {
     const std::string shown = printable(line);
     say(shown);
-    if (!isatty(STDERR_FILENO)) show_box(in_lines("zwerpel: " + shown));
+    if (!isatty(STDERR_FILENO)) show_box(box_lines("zwerpel: " + shown));
 }
 
 }  // namespace zwerpel::startup

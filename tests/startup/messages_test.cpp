@@ -30,5 +30,26 @@ TEST(Printable, WritesOutEveryByteATerminalCouldActOnAndKeepsLetters) {
     EXPECT_EQ(in_quotes("\x1b[2J"), R"("\e[2J")");
 }
 
+TEST(BoxLines, EachPartOnALineOfItsOwnAndNoLineWiderThanTheBox) {
+    const std::string path = "/usr/lib/games/zwerpel/een/heel/lange/map/die/niet/op/een/regel/past/zwerpel-window.so";
+    std::string letters;  // 32 characters, 64 bytes
+    for (int i = 0; i < 32; ++i) letters += "\u00ef";
+    const struct {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"zwerpel: er is geen beeldscherm", "zwerpel: er is geen beeldscherm"},
+        {"zwerpel: kan niet; start het opnieuw; of niet", "zwerpel: kan niet;\nstart het opnieuw;\nof niet"},
+        {"zwerpel: kan het venster niet laden: " + path +
+             " is beschadigd of onvolledig (geen volledige bibliotheek voor deze computer); installeer zwerpel opnieuw",
+         "zwerpel: kan het venster niet laden:\n" + path +
+             "\nis beschadigd of onvolledig (geen volledige bibliotheek voor\ndeze computer);\n"
+             "installeer zwerpel opnieuw"},
+        // Characters are counted, not bytes: 32 + 1 + 31 fill one line.
+        {letters + " abcdefghijklmnopqrstuvwxyz12345", letters + " abcdefghijklmnopqrstuvwxyz12345"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(box_lines(c.line), c.shown) << c.line;
+}
+
 }  // namespace
 }  // namespace zwerpel::startup
