@@ -101,6 +101,17 @@ if [ "$(maintainer_of DEBFULLNAME='Jan de Bouwer' DEBEMAIL=jan@bouwer.example)" 
 else
     fail "the maintainer from DEBFULLNAME/DEBEMAIL" "$(maintainer_of DEBFULLNAME='Jan de Bouwer' DEBEMAIL=jan@bouwer.example); $(maintainer_of)"
 fi
+# The unit tests run at build time (the build log shows ctest's count), but
+# not with nocheck nor in a cross build, whose programs do not run here.
+rules_test() { (cd "$ROOT" && env "$@" make -s -n -f debian/rules override_dh_auto_test 2>&1); }
+if grep -q "^100% tests passed, 0 tests failed out of [1-9]" "$WORK/pkg/build.log" \
+    && grep -q "ctest .*-L unit" <<<"$(rules_test)" \
+    && ! grep -q "ctest\|smoke" <<<"$(rules_test DEB_BUILD_OPTIONS=nocheck)$(rules_test DEB_BUILD_PROFILES=nocheck)" \
+    && ! grep -q "ctest\|smoke" <<<"$(rules_test DEB_HOST_GNU_TYPE=i686-linux-gnu DEB_HOST_ARCH=i386)"; then
+    pass "the unit tests at build time ($(grep -o "out of [0-9]*" "$WORK/pkg/build.log" | tail -1)); none with nocheck or cross"
+else
+    fail "the unit tests at build time; none with nocheck or cross" "$(rules_test DEB_HOST_GNU_TYPE=i686-linux-gnu | tr '\n' '|')"
+fi
 echo "as Debian checks a package"
 # lintian on the source and both binary packages: any tag that is not
 # overridden (with its reason) in debian/ fails, down to the pedantic and
