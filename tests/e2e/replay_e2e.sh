@@ -135,14 +135,28 @@ out=$("$BIN" --link "$WORK/last.zdm" 2>&1)
 if echo "$out" | grep -qE '^#demo=[A-Za-z0-9_-]+$'; then pass "--link FILE: the fragment alone"
 else fail "--link FILE: the fragment alone" "$out"; fi
 head -c 20 "$WORK/last.zdm" >"$WORK/cut.zdm"
+folder_state() { (cd "$WORK/scores" && ls -l --time-style=full-iso . && cat ZWERPEL.HS ZWERPEL.DEM) | md5sum; }
+before=$(folder_state)
 for what in replay timedemo link; do
-    out=$("$BIN" --$what "$WORK/cut.zdm" 2>&1 </dev/null); status=$?
+    out=$(cd "$WORK/scores" && HOME="$WORK" "$BIN" --$what "$WORK/cut.zdm" 2>&1 </dev/null); status=$?
     if [ "$status" = 1 ] && [ "$out" = "zwerpel: De demo is onvolledig: het bestand houdt te vroeg op." ]; then
         pass "--$what of a cut demo: one line, status 1"
     else
         fail "--$what of a cut demo: one line, status 1" "status $status: $out"
     fi
 done
+# A rank of the shipped table's entries, which have no kept game: 1, unless
+# the game played above took it.
+other=1
+head -c 15 "$WORK/scores/ZWERPEL.HS" | grep -q "^Demo Proef" && other=2
+out=$(cd "$WORK/scores" && HOME="$WORK" "$BIN" --replay $other 2>&1 </dev/null); status=$?
+if [ "$status" = 1 ] && [ "$out" = "zwerpel: van plaats $other van de tabel is geen spel bewaard" ]; then
+    pass "--replay of a rank without a kept game: one line, status 1"
+else
+    fail "--replay of a rank without a kept game: one line, status 1" "status $status: $out"
+fi
+if [ "$(folder_state)" = "$before" ]; then pass "refused demos change nothing in the data folder"
+else fail "refused demos change nothing in the data folder"; fi
 
 echo "the table's screen offers the kept game"
 start_game "$WORK/scores"
