@@ -48,6 +48,23 @@ if grep -q "libncursesw6" <<<"$depends" && grep -q "libc6" <<<"$depends" && ! gr
 else
     fail "Depends from the linked libraries; ALSA and SDL2 recommended" "Depends: $depends; Recommends: $(field Recommends)"
 fi
+# The second binary package of the same source: the world table's server,
+# its unit (installed, not enabled or started) and its man page; the game's
+# package holds none of it.
+server_deb=$(ls "$WORK"/pkg/zwerpel-server_*.deb 2>/dev/null)
+server_files=$([ -n "$server_deb" ] && dpkg-deb -c "$server_deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./||' | sort | xargs)
+server_unit=$([ -n "$server_deb" ] && dpkg-deb --fsys-tarfile "$server_deb" | tar -xO ./lib/systemd/system/zwerpel-server.service)
+server_depends=$([ -n "$server_deb" ] && dpkg-deb -f "$server_deb" Depends)
+if [ "$server_files" = "lib/systemd/system/zwerpel-server.service usr/games/zwerpel-server usr/share/doc/zwerpel-server/changelog.gz usr/share/doc/zwerpel-server/copyright usr/share/doc/zwerpel-server/server.md.gz usr/share/lintian/overrides/zwerpel-server usr/share/man/man8/zwerpel-server.8.gz" ] \
+    && grep -qx 'ExecStart=/usr/games/zwerpel-server $ZWERPEL_SERVER_OPTIONS ${ZWERPEL_SITE}' <<<"$server_unit" \
+    && grep -qx 'DynamicUser=yes' <<<"$server_unit" && grep -qx 'ProtectSystem=strict' <<<"$server_unit" \
+    && grep -q libmicrohttpd <<<"$server_depends" && grep -q libpq5 <<<"$server_depends" \
+    && ! dpkg-deb --ctrl-tarfile "$server_deb" | tar -xO ./postinst | grep -q 'deb-systemd-invoke.*start' \
+    && ! dpkg-deb -c "$deb" | grep -q zwerpel-server; then
+    pass "zwerpel-server: a package of its own with its unit (not started) and man page ($server_depends)"
+else
+    fail "zwerpel-server: a package of its own with its unit and man page" "$server_files | $server_depends"
+fi
 # Nothing to ask at install: no debconf script or template, no maintainer
 # script, and nothing pulled in that asks (console-data asks about keymaps;
 # the package brings the one font of it the window reads).
