@@ -1,5 +1,7 @@
 #include "startup/platform_start.hpp"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,14 @@ DataFolderChoice Choice;
 bool Entered = false;
 std::vector<std::string> Unsaid;
 
+// Says what entering the data folder had to say, unless stderr is a
+// terminal, which shows the game now: then it waits for the display to close.
+void say_unless_shown() {
+    if (isatty(STDERR_FILENO)) return;
+    for (const std::string& line : Unsaid) say(line);
+    Unsaid.clear();
+}
+
 // A wait of the platform returns only once the game's screen has been shown
 // (a terminal too small for it shows a notice instead, and its waits hold
 // until it is large enough), and the program reads its table only after it
@@ -24,6 +34,7 @@ void enter_once() {
     if (Entered) return;
     Entered = true;
     Unsaid = enter_data_folder(Choice);
+    say_unless_shown();
 }
 
 void wait_for_input() {

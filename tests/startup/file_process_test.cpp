@@ -1,6 +1,7 @@
 // The high-score file as other programs and the system's limits meet it,
 // with the program in a real (pseudo-)terminal: a lock another process holds
-// while a signal comes to end the game, and a file size limit at the save.
+// while a signal comes to end the game, a file size limit at the save, and a
+// data folder that cannot be made.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -177,6 +178,32 @@ TEST(FileSizeLimitProcess, ASaveBeyondTheLimitShowsTheDiskErrorBoxAndLeavesTheFi
     EXPECT_NE(child.reports().find("flow ended with 57"), std::string::npos) << child.reports();
     EXPECT_EQ(testing::read_file(table.string()), short_table());
     expect_terminal_restored(child);
+}
+
+// A player whose home is no folder: the program plays from the current
+// folder and says why on stderr, also when a signal ends it (stderr, here a
+// pipe, is not the game's screen, so it need not wait for the display to close).
+TEST(DataFolderProcess, TheWarningOfAFolderThatCannotBeMadeReachesStderrWhenASignalEndsTheGame) {
+    const ScopedTempDir dir;
+    const std::string home = (dir.path() / "home").string();
+    testing::write_file(home, "");
+    testing::ChildOptions options;
+    options.env.push_back({"HOME", home});
+    PtyChild child(options, [&](const ChildLine&) {
+        if (chdir(dir.path().c_str()) != 0) _exit(98);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("ZWERPEL_DATA_DIR");
+        execl(ZWERPEL_PROGRAM, "zwerpel", "--terminal", nullptr);
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(wait_for_screen(child, "spatiebalk")) << child.errors();
+    child.type(" ");
+    ASSERT_TRUE(wait_for_screen(child, "HOOFDMENU")) << child.errors();
+    kill(child.pid(), SIGTERM);
+    const int status = child.wait_exit(10000);
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_NE(child.errors().find("niet maken"), std::string::npos) << child.errors();
 }
 
 }  // namespace
