@@ -396,6 +396,8 @@ HttpServer::HttpServer(const ServerSettings& settings, const Site& site, Store* 
     if (ipv6) flags |= MHD_USE_IPv6;
     state_->daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &on_request, state_.get(),
+        // First, so that the library's complaints about the others reach it.
+        MHD_OPTION_EXTERNAL_LOGGER, &on_library_error, nullptr,
         MHD_OPTION_LISTEN_SOCKET, state_->listen_fd,
         MHD_OPTION_CONNECTION_LIMIT, settings.max_connections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, settings.connections_per_address,
@@ -407,7 +409,6 @@ HttpServer::HttpServer(const ServerSettings& settings, const Site& site, Store* 
         MHD_OPTION_URI_LOG_CALLBACK, &on_target, nullptr,
         MHD_OPTION_UNESCAPE_CALLBACK, &keep_escapes, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &on_completed, nullptr,
-        MHD_OPTION_EXTERNAL_LOGGER, &on_library_error, nullptr,
         MHD_OPTION_END);
     if (state_->daemon == nullptr) {
         close(state_->listen_fd);

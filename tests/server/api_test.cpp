@@ -109,6 +109,19 @@ TEST_P(ApiTest, AProvenScoreIsStoredRankedListedAndItsDemoGivenBack) {
     EXPECT_EQ(table(again_server->port()).size(), 2u);
 }
 
+TEST_P(ApiTest, AGameRecordedInTheTerminalIsAcceptedWithItsScore) {
+    auto server = start();
+    const std::string bytes = read_file(std::string(ZWERPEL_SOURCE_DIR) + "/drive/terminal_game.zdm");
+    std::string why;
+    const auto demo = demo::read_demo(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), why);
+    ASSERT_TRUE(demo) << why;
+    const auto added = http_post(server->port(), "/api/scores",
+                                 submission("Terminal", std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(added);
+    ASSERT_EQ(added->status, 201) << added->body;
+    EXPECT_EQ(json::parse(added->body)["score"], demo->score);
+}
+
 TEST_P(ApiTest, ForgedDemosAreRefusedWithTheirReasonAndNothingIsStored) {
     auto server = start();
     const int port = server->port();
