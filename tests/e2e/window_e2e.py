@@ -414,6 +414,9 @@ def choosing():
             # A name from outside is repeated with its control bytes escaped.
             ("a display named with control bytes", {"DISPLAY": unreachable + "\x1b]0;PWNED\x07\x1b[2J"},
              ["DISPLAY=" + unreachable + "\\e]0;PWNED\\a\\e[2J", "niet te bereiken"]),
+            # A Wayland display by its bare name, without the folder it lies in.
+            ("a Wayland display without XDG_RUNTIME_DIR", {"WAYLAND_DISPLAY": "wayland-9"},
+             ["WAYLAND_DISPLAY=wayland-9", "niet te bereiken", "XDG_RUNTIME_DIR", "--terminal"]),
         ]
         for what, settings, words in cases:
             refused(what, settings, words)

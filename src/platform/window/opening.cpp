@@ -39,8 +39,13 @@ bool set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-}  // namespace
+// A Wayland display named by a bare name is a socket in XDG_RUNTIME_DIR;
+// without that folder libwayland only complains on stderr and fails.
+bool wayland_reachable() {
+    return set("WAYLAND_DISPLAY") && (*std::getenv("WAYLAND_DISPLAY") == '/' || set("XDG_RUNTIME_DIR"));
+}
 
+}  // namespace
 
 bool open_window(std::string* error) {
     // Without a display SDL would fall back to its offscreen driver and run a
@@ -48,6 +53,10 @@ bool open_window(std::string* error) {
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
         return fail(error, std::string("kan geen venster openen: er is geen beeldscherm (DISPLAY en "
                                        "WAYLAND_DISPLAY zijn leeg); start het in een grafische sessie"));
+    }
+    if (set("WAYLAND_DISPLAY") && !wayland_reachable() && !set("DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        return fail(error, std::string("kan geen venster openen: het beeldscherm WAYLAND_DISPLAY=") +
+                               std::getenv("WAYLAND_DISPLAY") + " is niet te bereiken (XDG_RUNTIME_DIR is leeg)");
     }
     std::string reason;
     Win.font = render::load_font(render::default_font_path(), &reason);
@@ -66,10 +75,11 @@ bool open_window(std::string* error) {
     Win.sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only a display a player sees, and only one that is named: not the
     // offscreen driver SDL tries last when the display named cannot be
-    // reached, nor a Wayland one when only DISPLAY is set (its library would
-    // complain on stderr about a session it was never asked for).
+    // reached, nor a Wayland one when only DISPLAY is set or it cannot be
+    // reached (its library would complain on stderr about a session it was
+    // never asked for, or one it cannot find).
     if (!set("SDL_VIDEODRIVER")) {
-        const char* drivers = !set("WAYLAND_DISPLAY") ? "x11" : !set("DISPLAY") ? "wayland" : "x11,wayland";
+        const char* drivers = !wayland_reachable() ? "x11" : !set("DISPLAY") ? "wayland" : "x11,wayland";
         Win.sdl->SetHint(SDL_HINT_VIDEODRIVER, drivers);
     }
     window::pass_over_stale_wakeups();
