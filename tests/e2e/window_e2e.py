@@ -640,13 +640,17 @@ def stalled_sound():
     # the program.
     tests = os.path.dirname(X_ERRORS_CHECK)
     stand_in = os.path.join(tests, "stalling_asound", "libasound.so.2")
+    # LD_PRELOAD splits its list at spaces, so the redirect is preloaded from
+    # this run's folder, not from a build folder whose path may hold one.
+    redirect = os.path.join(WORK, "libasound_redirect.so")
+    shutil.copyfile(os.path.join(tests, "libasound_redirect.so"), redirect)
     for fault in ("block-open", "block-write:2"):
         name = "sound: Esc on the title ends the window with status 0 on a device whose %s stalls" % (
             "open" if fault == "block-open" else "writes")
         session = new_session(scores_folder("stalled-" + fault.replace(":", "-")))
         config, _ = alsa_recording("stalled-" + fault.replace(":", "-"))
         log = os.path.join(WORK, "stalls-%s.log" % fault.replace(":", "-"))
-        session.env.update(ALSA_CONFIG_PATH=config, LD_PRELOAD=os.path.join(tests, "libasound_redirect.so"),
+        session.env.update(ALSA_CONFIG_PATH=config, LD_PRELOAD=redirect,
                            STALLING_ASOUND_FILE=stand_in, STALLING_ASOUND=fault, STALLING_ASOUND_LOG=log)
         # The preloaded library comes before AddressSanitizer's runtime.
         session.env["ASAN_OPTIONS"] = session.env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
