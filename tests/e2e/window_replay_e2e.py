@@ -98,8 +98,13 @@ def watch_in_window(name, demo_file, native):
             return
         if session.wait_for(name + ": the replay with its status line on row 25",
                             lambda s: status(s).startswith(" HERHALING  1x") and "Beurt" in s.line(22), 10):
-            session.type("++++")
-            session.wait_for(name + ": + up to 16x", lambda s: " 16x " in status(s), 5)
+            # Paused first, so that a busy machine cannot let a short game end
+            # before the speed keys are read.
+            session.type(" ")
+            if session.wait_for(name + ": Space pauses", lambda s: status(s).startswith(" HERHALING  pauze 1x "), 10):
+                session.type("++++")
+                session.wait_for(name + ": + up to 16x", lambda s: status(s).startswith(" HERHALING  pauze 16x "), 10)
+                session.type(" ")
         shown = result_of(window_report, 120)
         report(shown == native, name + ": the same frames, tones and score as the native replay",
                "window %s, native %s" % (shown, native))
@@ -132,7 +137,7 @@ def play_in_window():
             return None
         for key in "3579":
             session.keys(key)
-        session.wait_for("window game: the game goes on", lambda s: S.game(s) and S.score(s) >= 20, 15)
+        session.wait_for("window game: the game goes on", lambda s: S.game(s) and S.score(s) >= 40, 30)
         session.keys("Escape")
         if not session.wait_for("window game: Esc, the menu", S.menu, 5):
             return None
