@@ -251,6 +251,10 @@ struct HttpServer::State {
             const bool submitting = request.method == "POST" && is_api(request);
             if (!requests.take(request.address) || (submitting && !submissions.take(request.address)))
                 return text(connection, request, 429, "Te veel verzoeken van dit adres; probeer het later nog eens.");
+            // The site takes no body: a method other than GET or HEAD is
+            // answered before one is read.
+            if (!is_api(request) && request.method != "GET" && request.method != "HEAD")
+                return static_file(connection, request);
             if (submitting) {
                 const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
                 if (length != nullptr && std::strtoull(length, nullptr, 10) > kMaxBodyBytes)

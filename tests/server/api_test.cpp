@@ -209,6 +209,8 @@ TEST_P(ApiTest, BadRequestsGetTheirOneLineAndChangeNothing) {
         {"a list of none", "GET /api/scores?limit=0 HTTP/1.1\r\n\r\n", 400},
         {"a list too long", "GET /api/scores?limit=100000 HTTP/1.1\r\n\r\n", 400},
         {"another method", "DELETE /api/scores HTTP/1.1\r\n\r\n", 405},
+        // Answered before the body, which never comes.
+        {"a body for the site", "POST /index.html HTTP/1.1\r\nContent-Length: 100000000\r\n\r\n", 405},
     };
     for (const auto& c : cases) {
         std::string request = c.request;
