@@ -10,11 +10,13 @@ memory. Run it after changes to what the start-up and the title run:
     /usr/bin/python3 bench/title_code.py build-bench [src/title_code.ld]
 
 It starts the optimised program under valgrind's callgrind in a terminal of
-its own, waits for the complete title, leaves with Esc and lists every
-function of the program that ran. A name that no longer exists matches
+its own, waits for the complete title and three seconds of its animation,
+leaves with Esc and lists every function of the program in which an
+instruction ran (tail calls and clones such as f.part.0 included). A name that no longer exists matches
 nothing and costs nothing; a new one left out only costs memory, which the
 benchmark's rows show.
 """
+import bisect
 import os
 import re
 import shutil
@@ -35,11 +37,14 @@ HEAD = """\
 /* The functions a terminal game runs from exec to its title, first in the
    program's code, so that the title's memory holds them and little else.
    Written by bench/title_code.py from a run of the optimised program; a name
-   that matches nothing costs nothing. */
+   that matches nothing costs nothing. Before them the start-up code: the
+   static constructors and main, the C start files and atexit. */
 SECTIONS
 {
   .text.title : {
     *(.text.startup .text.startup.*)
+    *crt1.o(.text .text.*)
+    *crtbegin*.o(.text .text.*)
     *libc_nonshared.a:*(.text .text.*)
 """
 TAIL = """\
@@ -56,7 +61,8 @@ def ran_functions(build):
     out = tempfile.mkdtemp(prefix="zwerpel-title-code-")
     profile = os.path.join(out, "callgrind.out")
     d = bench.workdir(True)
-    p = Proc(["/usr/bin/valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + profile, exe],
+    p = Proc(["/usr/bin/valgrind", "--tool=callgrind", "--dump-instr=yes", "--compress-pos=no", "--compress-strings=no",
+              "--demangle=no", "--callgrind-out-file=" + profile, exe],
              d, bench.environment("dummy", d))
     try:
         if not p.pump(120, until=lambda q: S.title_complete(q.term, rules.star_rows)):
@@ -70,26 +76,42 @@ def ran_functions(build):
     finally:
         p.kill()
         shutil.rmtree(d, ignore_errors=True)
-    # callgrind names each function once, then by number: "fn=(12) name"
-    # the first time (or as a callee, cfn=), "fn=(12)" after; a function that
-    # ran has an fn= line. (Its object is not used: valgrind names code
-    # outside .text "???".) Of those, the program's own.
-    names, ran = {}, set()
+    # Every instruction that ran has a cost line, its address first; the
+    # function each lies in comes from the program's own symbols, so a
+    # function reached by a jump (a tail call, a clone such as f.part.0)
+    # counts as well. Lines under the program's object give offsets into its
+    # file; its code outside .text comes under "???" at its address in the
+    # process, whose load address follows from main's first instruction
+    # there. (A library's lines are offsets into its own file.)
     if not os.path.exists(profile):
         sys.exit("title_code.py: callgrind wrote no profile")
+    ran, ob, fn, main_at = set(), None, None, None
     with open(profile) as f:
         for line in f:
-            m = re.match(r"(c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
-            if m:
-                kind, number, name = m.groups()
-                if name is not None:
-                    names[number] = name
-                if kind == "fn":
-                    ran.add(number)
+            if line.startswith("ob="):
+                ob = line[3:].strip()
+            elif line.startswith("fn="):
+                fn = line[3:].strip()
+            elif line.startswith("0x") and ob in (exe, "???"):
+                at = int(line.split()[0], 16)
+                ran.add((ob, at))
+                if fn == "main" and ob == "???" and (main_at is None or at < main_at):
+                    main_at = at
     shutil.rmtree(out, ignore_errors=True)
-    listed = subprocess.run(["nm", "--defined-only", exe], capture_output=True, text=True, check=True).stdout
-    own = set(f[2] for f in (line.split() for line in listed.splitlines()) if len(f) == 3 and f[1] in "tTwW")
-    found = set(n for n in (names.get(r, "") for r in ran) if n in own and n.startswith("_Z"))
+    listed = subprocess.run(["nm", "--defined-only", "-S", exe], capture_output=True, text=True, check=True).stdout
+    symbols = sorted((int(f[0], 16), int(f[1], 16), f[3]) for f in (line.split() for line in listed.splitlines())
+                     if len(f) == 4 and f[2] in "tTwW")
+    main_sym = [at for at, _, name in symbols if name == "main"]
+    base = {exe: 0, "???": main_at - main_sym[0] if main_at is not None and main_sym else None}
+    starts = [at for at, _, _ in symbols]
+    found = set()
+    for where, at in ran:
+        if base[where] is None:
+            continue
+        offset = at - base[where]
+        i = bisect.bisect_right(starts, offset) - 1
+        if i >= 0 and offset < symbols[i][0] + max(symbols[i][1], 1) and symbols[i][2].startswith("_Z"):
+            found.add(symbols[i][2])
     # A complete constructor or destructor (C1, D1) shares the code of the
     # base one (C2, D2), whose name the section carries.
     found |= set(re.sub(r"([CD])1E", r"\g<1>2E", n) for n in found)
