@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "console/platform.hpp"
 #include "console/timing.hpp"
@@ -48,7 +49,10 @@ struct Player {
     bool paused = false;
     bool step = false;
     bool finished = false;
-    ScreenModel last;  // the game's last screen, without the status line
+    // The game's last screen, without the status line. An optional, so that
+    // starting the program does not write its 8 KB: a game that replays no
+    // demo never touches those pages.
+    std::optional<ScreenModel> last;
     bool have_last = false;
     std::string shown_status;
     std::uint64_t frames = 0;
@@ -79,12 +83,12 @@ void stop_with(ReplayResult::End end, std::string why) {
 void show_status(bool again) {
     if (!P.options.shown || !P.have_last) return;
     if (!P.options.status) {
-        if (again) P.inner->present(P.last);
+        if (again) P.inner->present(*P.last);
         return;
     }
     std::string line = status_line(P.speed, P.paused, demo_tick(), P.demo->end_tick, P.finished);
     if (!again && line == P.shown_status) return;
-    ScreenModel screen = P.last;
+    ScreenModel screen = *P.last;
     for (int column = 1; column <= kColumns; ++column)
         screen.at(kRows, column) = Cell{static_cast<std::uint8_t>(line[static_cast<std::size_t>(column - 1)]),
                                         kStatusFg, kStatusBg, false};
