@@ -105,13 +105,23 @@ def shown_unit(unit):
 # are filled in from the run ({device}, {runs}, ...); the limit is what the
 # value must meet, or Shown with the reason the row has none.
 CPU = "schedstat {seconds:.0f} s, {device}; {split}"
+# The whole RSS counts the pages of libc, libstdc++ and ncurses that the
+# kernel maps around each one touched from what the machine has cached: the
+# same build (49ad255) had 3.97 MB at its title on one machine and 4.08 to
+# 4.14 MB on another. What the program holds of its own (its file's pages and
+# all anonymous memory) is what it can change; its limit is 49ad255's own
+# memory, 0.66 MB, plus the 0.04 MB by which the kernel's mapping of the
+# program's file scatters from run to run.
+SHARED = "the libraries' mapped pages depend on the machine (49ad255: 3.97 or 4.14 MB); the limit is on own memory"
+OWN = "Rss of its file + Anonymous of the rest (smaps)"
 ROWS = {
     "first byte": ("start-up: first byte ({device})", "ms", "exec to 1st chunk that draws, median of {runs}",
                    AtMost(10)),
     "title drawn": ("start-up: title drawn ({device})", "ms", "exec to title complete, median of {runs}",
                     AtMost(50)),
     "title rss": ("RSS at the title, before any tone", "MB", "VmRSS, median of {runs}, started without options",
-                  AtMost(4.03)),
+                  Shown(SHARED)),
+    "title own": ("own memory at the title, before any tone", "MB", OWN + ", median of {runs}", AtMost(0.70)),
     "file size": ("size of {label}", "KB", "{name}, as built (Release, not stripped)", Shown("for scale")),
     "probe start": ("reference: empty main, ncursesw only", "ms", "exec to its one byte, median",
                     Shown("reference")),
@@ -151,7 +161,8 @@ ROWS = {
     "ticker": ("reference: C ticker |dev| p95 / max", "ms", "{sleeps} absolute sleeps of 109.86 ms",
                Shown("reference")),
     "menu output": ("output in the main menu", "B/s", "pty bytes over {seconds:.1f} s", AtMost(2048)),
-    "rss before tone": ("RSS before the first tone", "MB", "VmHWM, title drawn, no tone yet", AtMost(4.03)),
+    "rss before tone": ("RSS before the first tone", "MB", "VmHWM, title drawn, no tone yet", Shown(SHARED)),
+    "own before tone": ("own memory before the first tone", "MB", OWN + ", title drawn, no tone yet", AtMost(0.70)),
     "peak rss tones": ("peak RSS (after a game with tones)", "MB", "VmHWM, title-menu-game-exit", AtMost(5.7)),
     "peak rss quiet": ("peak RSS (no sound device)", "MB", "VmHWM, title-menu-game-exit", AtMost(8)),
     "sim": ("headless ticks/s", "ticks/s", "Google Benchmark, 1 core, virtual clock", AtLeast(1_000_000)),
@@ -479,6 +490,7 @@ def session_with_table(exe, rules, quick, log):
         if wait_for(p, lambda t: S.title_complete(t, rules.star_rows), 5, "the title", log):
             p.pump(0.3)
             r["hwm_before_tone_kb"] = p.sample_memory()
+            r["own_before_tone_kb"] = memory.own_kb(p.pid, exe)
             # A wrong key: its tone opens the sound device, whose thread then
             # runs in every state measured after it.
             p.key("x")
@@ -732,8 +744,9 @@ def startup_rows(table, build, exe, quick, stars, log):
         first, full = startup(exe, kind, 3 if quick else 5, stars, log)
         table.row("first byte", statistics.median(first) if first else None, device=device, runs=len(first))
         table.row("title drawn", statistics.median(full) if full else None, device=device, runs=len(full))
-    rss = memory.title_rss_kb(exe, 3 if quick else 9, log, workdir, environment, stars)
+    rss, own = memory.title_rss_kb(exe, 3 if quick else 9, log, workdir, environment, stars)
     table.row("title rss", statistics.median(rss) / 1024 if rss else None, runs=len(rss))
+    table.row("title own", statistics.median(own) / 1024 if own else None, runs=len(own))
     # What the terminal game maps of its own file, and what only the window
     # loads (the renderer, the font reader, the SDL loader).
     for label, name in (("the program's file", "zwerpel"), ("the window's module", "zwerpel-window.so")):
@@ -819,6 +832,8 @@ def output_rows(table, build, main_run, log):
 def memory_rows(table, main_run, quiet_run):
     if main_run.get("hwm_before_tone_kb"):
         table.row("rss before tone", main_run["hwm_before_tone_kb"] / 1024)
+        own = main_run.get("own_before_tone_kb")
+        table.row("own before tone", own / 1024 if own else None)
     for key, run in (("peak rss tones", main_run), ("peak rss quiet", quiet_run)):
         if run.get("hwm_kb"):
             table.row(key, run["hwm_kb"] / 1024)
