@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "console/cp437.hpp"
 #include "console/platform.hpp"
@@ -22,6 +23,11 @@ struct VirtualMachine {
     std::deque<ScriptedKey> keys;  // ordered by time
     std::vector<Tone> tones;
     int presents = 0;
+    // The model last presented: the console's own Screen (which stays where
+    // it is, so a pointer to it costs a present nothing), or a copy of any
+    // other model, such as a replay's screen with its status line.
+    const ScreenModel* shown = nullptr;
+    std::optional<ScreenModel> composed;
     bool display_open = false;
     std::function<void(const ScreenModel&)> observer;
 };
@@ -37,6 +43,12 @@ void close_display() { Machine.display_open = false; }
 
 void present(const ScreenModel& screen) {
     ++Machine.presents;
+    if (&screen == &Screen) {
+        Machine.shown = &Screen;
+    } else {
+        Machine.composed = screen;
+        Machine.shown = &*Machine.composed;
+    }
     if (Machine.observer) Machine.observer(screen);
 }
 
@@ -106,8 +118,9 @@ void on_present(std::function<void(const ScreenModel&)> observer) { Machine.obse
 bool display_open() { return Machine.display_open; }
 
 std::string text_at(int row, int column, int length) {
+    const ScreenModel& model = Machine.shown ? *Machine.shown : Screen;
     std::string out;
-    for (int c = column; c < column + length && c <= kColumns; ++c) out += cp437_glyph_utf8(Screen.at(row, c).code);
+    for (int c = column; c < column + length && c <= kColumns; ++c) out += cp437_glyph_utf8(model.at(row, c).code);
     return out;
 }
 

@@ -55,9 +55,11 @@ void on_present(std::function<void(const ScreenModel&)> observer);
 // Whether the display is taken over (between open_display and close_display).
 bool display_open();
 
-// Text of a screen row of the model, glyphs as UTF-8, 80 characters.
+// Text of a screen row of the model last presented (before any present, the
+// console's model), glyphs as UTF-8, 80 characters.
 std::string row_text(int row);
-// Text of `length` cells from row, column (1-based), glyphs as UTF-8.
+// Text of `length` cells from row, column (1-based) of that model, glyphs as
+// UTF-8.
 std::string text_at(int row, int column, int length);
 
 }  // namespace zwerpel::headless
