@@ -206,5 +206,35 @@ TEST(DataFolderProcess, TheWarningOfAFolderThatCannotBeMadeReachesStderrWhenASig
     EXPECT_NE(child.errors().find("niet maken"), std::string::npos) << child.errors();
 }
 
+// The same player with stderr on the game's own terminal: the warning waits
+// for the shell's screen to come back, and a signal that ends the game says
+// it too, below the restored screen instead of losing it.
+TEST(DataFolderProcess, OnTheGamesTerminalTheWarningComesAfterTheShellsScreenWhenASignalEndsTheGame) {
+    const ScopedTempDir dir;
+    const std::string home = (dir.path() / "home").string();
+    testing::write_file(home, "");
+    testing::ChildOptions options;
+    options.env.push_back({"HOME", home});
+    PtyChild child(options, [&](const ChildLine&) {
+        if (chdir(dir.path().c_str()) != 0) _exit(98);
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("ZWERPEL_DATA_DIR");
+        execl(ZWERPEL_PROGRAM, "zwerpel", "--terminal", nullptr);
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(wait_for_screen(child, "spatiebalk")) << child.errors();
+    child.type(" ");
+    ASSERT_TRUE(wait_for_screen(child, "HOOFDMENU")) << child.errors();
+    EXPECT_EQ(child.output().find("niet maken"), std::string::npos) << "said over the game's screen";
+    kill(child.pid(), SIGTERM);
+    const int status = child.wait_exit(10000);
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    const std::size_t shell = child.output().rfind(kShellScreen);
+    ASSERT_NE(shell, std::string::npos) << "the shell's screen comes back";
+    EXPECT_NE(child.output().find("niet maken", shell), std::string::npos) << child.output().substr(shell);
+}
+
 }  // namespace
 }  // namespace zwerpel

@@ -42,11 +42,14 @@ bool Open = false;
 void close_display();
 
 // Ending by a signal restores the terminal and then dies by that signal, so
-// the shell sees the usual status.
+// the shell sees the usual status. The display is closed through the table
+// in use, not this file's own close_display: what start-up wrapped around it
+// (the lines it held back while the game covered stderr's terminal) is said
+// after the shell's screen is back, as at any other end.
 void handle_events() {
     if (!Open) return;
     if (const int sig = events::ending_signal(); sig != 0) {
-        close_display();
+        platform::current().close_display();
         signals::die_by(sig);
     }
     events::act();
