@@ -2,8 +2,9 @@
 // then runs the program on the browser platform. The folder is read in from
 // IndexedDB, and seeded on a first visit, at the table's first open, so the
 // title is drawn at once. Every game is recorded, for the page to share as a
-// link; a page opened with a demo in its address (demo_link.js hands it in
-// as --replay FILE) plays that game first.
+// link, and the table keeps its demo in ZWERPEL.DEM beside ZWERPEL.HS, as
+// everywhere, to watch again from choice 3; a page opened with a demo in its
+// address (demo_link.js hands it in as --replay FILE) plays that game first.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "frontend/entry.hpp"
 #include "game/turns.hpp"
 #include "highscores/highscore_file.hpp"
+#include "highscores/kept_games.hpp"
 #include "platform/web/web.hpp"
 #include "startup/web/scores.hpp"
 
@@ -49,6 +51,33 @@ void tell_page_result(const zwerpel::demo::ReplayResult& result) {
     EM_ASM({ ZW.replayResult = UTF8ToString($0); }, line.c_str());
 }
 
+// Plays `demo` with the replay's keys on the page's key strip while it
+// plays; the reason it went another way than its game, or "".
+std::string play_in_page(const zwerpel::demo::Demo& demo) {
+    // clang-format off
+    EM_ASM({
+        ZW.replayResult = null;
+        if (typeof ZW.replayBegins === 'function') ZW.replayBegins();
+    });
+    // clang-format on
+    zwerpel::demo::ReplayOptions options;
+    options.at_end = tell_page_result;
+    options.digest = true;
+    std::string why = zwerpel::demo::replay(demo, options).why;
+    // clang-format off
+    EM_ASM({ if (typeof ZW.replayEnds === 'function') ZW.replayEnds(); });
+    // clang-format on
+    return why;
+}
+
+// A game the table kept, picked in choice 3: "" once it has played, or the
+// line that says why it cannot (shown on the table's bottom row).
+std::string watch_kept_game(const std::vector<std::uint8_t>& bytes) {
+    std::string why;
+    const std::optional<zwerpel::demo::Demo> demo = zwerpel::demo::read_demo(bytes, why);
+    return demo ? play_in_page(*demo) : why;
+}
+
 // Plays the demo in `path` (the page's link); a demo that cannot be played
 // says why in the page's line, and the game starts as usual.
 void replay_first(const char* path) {
@@ -63,10 +92,7 @@ void replay_first(const char* path) {
         return;
     }
     zwerpel::init_screen();
-    zwerpel::demo::ReplayOptions options;
-    options.at_end = tell_page_result;
-    options.digest = true;
-    why = zwerpel::demo::replay(*demo, options).why;
+    why = play_in_page(*demo);
     // A replay that went another way than its game keeps its reason in view.
     if (!why.empty()) EM_ASM({ ZW.message(UTF8ToString($0)); }, why.c_str());
     zwerpel::end_program();
@@ -98,5 +124,9 @@ int main(int argc, char** argv) {
     zwerpel::demo::record_every_game();
     Recorder = zwerpel::game_tap();
     zwerpel::tap_game(zwerpel::GameTap{game_begins, game_ends});
+    // Without IndexedDB the folder refuses every write, so nothing is kept
+    // and choice 3 offers no game to watch.
+    zwerpel::keep_games_from(zwerpel::demo::last_game_file);
+    zwerpel::watch_games_with(watch_kept_game);
     zwerpel::run_program();
 }

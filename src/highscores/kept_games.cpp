@@ -224,8 +224,13 @@ void keep_broken_off_game() {
     if (game.demo.empty()) return;
     bool allowed_link = false;
     if (link_refusal(kHighScoreFileName, allowed_link) != 0) return;
-    const int fd = FileCalls.open(kHighScoreFileName,
-                                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | (allowed_link ? 0 : O_NOFOLLOW), 0);
+    // Opened as a save opens it where it may be, as what follows writes
+    // beside it: the page's folder lets a tab write only under a hold taken
+    // for writing. A table the player may only read is still locked.
+    const int follow = allowed_link ? 0 : O_NOFOLLOW;
+    int fd = FileCalls.open(kHighScoreFileName, O_RDWR | O_NONBLOCK | O_CLOEXEC | follow, 0);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = FileCalls.open(kHighScoreFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | follow, 0);
     if (fd < 0) return;
     struct stat info {};
     if (FileCalls.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && take_lock(fd, LOCK_EX) == 0) {

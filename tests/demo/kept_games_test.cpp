@@ -180,6 +180,17 @@ TEST_F(KeptGamesTest, ABrokenOffGameIsTheLastGameAndWithoutATableNothingIsWritte
     EXPECT_FALSE(std::filesystem::exists(kHighScoreFileName));
 }
 
+TEST_F(KeptGamesTest, ABrokenOffGameIsKeptBesideATableThePlayerMayOnlyRead) {
+    testing::install_file_faults().check_permissions = true;
+    namespace fs = std::filesystem;
+    fs::permissions(kHighScoreFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ThisGame.score = 120;
+    PlayerScores[1] = 120;
+    keep_broken_off_game();
+    EXPECT_EQ(demo_entry(last_kept_game()).score, 120);
+    EXPECT_EQ(read_file(kHighScoreFileName), table_file(kShippedLike));
+}
+
 TEST_F(KeptGamesTest, AFailedWriteOfTheGamesLeavesTheOldFileAndTheTableIsSavedOrNotAsBefore) {
     const std::string old_games = read_file(kKeptGamesFileName);
     const struct {

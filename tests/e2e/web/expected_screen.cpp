@@ -1,7 +1,7 @@
 // What the program shows at a moment of a scripted run, rendered as the page
 // must show it, for the browser tests to compare the page's pixels with.
 //
-//   expected_screen FONT TABLE OUT FROM TO [KEY@SECONDS ...]
+//   expected_screen [--games FILE] FONT TABLE OUT FROM TO [KEY@SECONDS ...]
 //   expected_screen --glyphs FONT OUT CODE:FG:BG ...
 //
 // Runs the program under the headless platform several times, each from
@@ -9,7 +9,8 @@
 // (a character, or space, enter, esc) at SECONDS after the start, and keeps
 // every screen presented between FROM and TO seconds (FROM -1: only the last
 // screen before TO, or before the program waits for a key none will press). TABLE is copied in as
-// ZWERPEL.HS ("-": no table). Writes OUT.ppm, the picture of the first run's
+// ZWERPEL.HS ("-": no table), and the games FILE beside it as ZWERPEL.DEM
+// (the program plays the kept games, as every front end's does). Writes OUT.ppm, the picture of the first run's
 // last kept screen with blinking text shown, OUT.off.ppm the same with it
 // hidden, and OUT.mask, 25 lines of 80 characters: 1 for a cell that looked
 // the same in every kept screen of every run (it depends neither on the
@@ -28,7 +29,9 @@
 #include <vector>
 
 #include "console/types.hpp"
+#include "demo/player.hpp"
 #include "frontend/entry.hpp"
+#include "highscores/kept_games.hpp"
 #include "platform/headless/headless.hpp"
 #include "render/font.hpp"
 #include "render/picture.hpp"
@@ -95,6 +98,13 @@ std::vector<ScreenModel> run(std::int64_t start, const std::vector<ScriptedKey>&
     return kept;
 }
 
+// A kept game picked in choice 3, played as every front end plays it.
+std::string watch(const std::vector<std::uint8_t>& bytes) {
+    std::string why;
+    const std::optional<demo::Demo> demo = demo::read_demo(bytes, why);
+    return demo ? demo::replay(*demo, demo::ReplayOptions{}).why : why;
+}
+
 bool write_ppm(const render::Picture& picture, const std::string& path) {
     std::ofstream ppm(path, std::ios::binary);
     ppm << "P6\n" << render::kWidth << ' ' << render::kHeight << "\n255\n";
@@ -132,10 +142,17 @@ int main(int argc, char** argv) {
         }
         return glyph_strip(*font, argv[3], argc - 4, argv + 4);
     }
+    std::string games;
+    if (argc >= 3 && std::string(argv[1]) == "--games") {
+        games = std::filesystem::absolute(argv[2]).string();
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 6) {
-        std::cerr << "usage: expected_screen FONT TABLE OUT FROM TO [KEY@SECONDS ...]\n";
+        std::cerr << "usage: expected_screen [--games FILE] FONT TABLE OUT FROM TO [KEY@SECONDS ...]\n";
         return 2;
     }
+    watch_games_with(watch);
     std::string error;
     const auto font = render::load_font(argv[1], &error);
     if (!font) {
@@ -167,6 +184,8 @@ int main(int argc, char** argv) {
     int runs = 0;
     for (const std::int64_t start : kStarts) {
         if (table != "-") std::filesystem::copy_file(table, "ZWERPEL.HS", std::filesystem::copy_options::overwrite_existing);
+        if (!games.empty())
+            std::filesystem::copy_file(games, kKeptGamesFileName, std::filesystem::copy_options::overwrite_existing);
         auto kept = run(start, keys, from_ns, to_ns);
         if (kept.empty()) continue;
         // The first run's last screen, first: the picture shows it.

@@ -18,7 +18,7 @@ const os = require('os');
 const path = require('path');
 const bidi = require('../../../drive/bidi.js');
 const { checks } = require('../../../drive/report.js');
-const { sameCell, kCellW, kCellH, forRun, waiter, outsideField, playToNameEditor, kStoredTable, kKeepZeroTable } = require('./screens.js');
+const { sameCell, kCellW, kCellH, forRun, waiter, outsideField, playToNameEditor, kStoredTable, kStoredGames, kKeepZeroTable } = require('./screens.js');
 const { kAudioRecorder } = require('./page_recorder.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
@@ -165,7 +165,9 @@ async function scores(run) {
     }, 10000, 'FOX kept at rank 1');
     const keptFile = path.join(work, 'kept.hs');
     fs.writeFileSync(keptFile, Buffer.from(kept));
-    const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+    const gamesFile = path.join(work, 'kept.dem');
+    fs.writeFileSync(gamesFile, Buffer.from(await bidi.evaluate(page, kStoredGames)));
+    const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5'], gamesFile);
     await toMenu(run);
     await bidi.press(run.page, '3');
     await waitFor(run.page, keptScores, 10000);

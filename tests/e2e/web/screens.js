@@ -22,9 +22,10 @@ function readPpm(file) {
 // `font` the PSF font, `work` the run's folder for the pictures.
 function forRun(tool, font, work) {
   // What the page must show: the renderer's picture and the cells to compare.
-  function expected(name, table, from, to, keys) {
+  // `games`, when given, is the ZWERPEL.DEM kept beside the table.
+  function expected(name, table, from, to, keys, games) {
     const out = path.join(work, name);
-    execFileSync(tool, [font, table, out, String(from), String(to), ...keys]);
+    execFileSync(tool, [...(games ? ['--games', games] : []), font, table, out, String(from), String(to), ...keys]);
     const mask = fs.readFileSync(out + '.mask', 'utf8').trim().split('\n');
     return { name, picture: readPpm(out + '.ppm'), blinkOff: readPpm(out + '.off.ppm'), mask };
   }
@@ -206,16 +207,19 @@ async function playToNameEditor(page, { grab, waitFor, rowKey, answer, gameOver,
 
 // A page expression for the bytes of ZWERPEL.HS as IndexedDB holds them
 // (where the next tab reads them), or null.
-const kStoredTable = `new Promise((done) => {
+const storedFile = (name) => `new Promise((done) => {
   const open = indexedDB.open('/scores');
   open.onerror = () => done(null);
   open.onsuccess = () => {
     const db = open.result;
-    const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/ZWERPEL.HS');
+    const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/scores/${name}');
     get.onerror = () => { db.close(); done(null); };
     get.onsuccess = () => { db.close(); done(get.result ? Array.from(get.result.contents) : null); };
   };
 })`;
+const kStoredTable = storedFile('ZWERPEL.HS');
+// The same for ZWERPEL.DEM, the games kept beside the table.
+const kStoredGames = storedFile('ZWERPEL.DEM');
 
 // Page expressions that put a table of six zero scores (which any score
 // enters) into the kept folder, or take the table out of it, as another tab
@@ -227,4 +231,5 @@ const kRemoveTable = `new Promise((done) => FS.syncfs(true, () => {
   FS.unlink('/scores/ZWERPEL.HS'); FS.syncfs(false, (error) => done(!error)); }))`;
 
 module.exports = { kKeepZeroTable, kRemoveTable, kCellW, kCellH, kWidth, kHeight, readPpm, forRun, sameCell, mismatches, countCells, waitForScreen,
-                   canvasShot, waiter, outsideField, gameOverArea, besideName, playToNameEditor, kStoredTable };
+                   canvasShot, waiter, outsideField, gameOverArea, besideName, playToNameEditor, kStoredTable,
+                   kStoredGames, storedFile };

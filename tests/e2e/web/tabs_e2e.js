@@ -31,6 +31,16 @@ function keptBytes(page) {
   return cdp.evaluate(page, screens.kStoredTable).then((bytes) => (bytes ? Buffer.from(bytes) : null));
 }
 
+// ZWERPEL.DEM as IndexedDB keeps it, written to a file for the renderer;
+// undefined when it is not there.
+async function keptGamesFile(page, name) {
+  const bytes = await cdp.evaluate(page, screens.kStoredGames);
+  if (!bytes) return undefined;
+  const file = path.join(work, name);
+  fs.writeFileSync(file, Buffer.from(bytes));
+  return file;
+}
+
 // The six entries of a table's bytes, as "NAME=SCORE".
 function entries(bytes) {
   const list = [];
@@ -87,7 +97,7 @@ async function saving(run) {
   await check('each tab\'s choice 3 shows the stored table, with both names', async () => {
     const keptFile = path.join(work, 'kept.hs');
     fs.writeFileSync(keptFile, kept);
-    run.keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+    run.keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5'], await keptGamesFile(run.a, 'kept.dem'));
     for (const page of [run.a, run.b]) {
       // The table the save showed, then the menu.
       await cdp.press(page, ' ');
@@ -102,7 +112,7 @@ async function saving(run) {
 async function keptScoresNow(run) {
   const keptFile = path.join(work, 'kept-now.hs');
   fs.writeFileSync(keptFile, (await keptBytes(run.a)) || fs.readFileSync(shipped));
-  return expected('kept-now', keptFile, 7, 12, ['space@2', '3@5']);
+  return expected('kept-now', keptFile, 7, 12, ['space@2', '3@5'], await keptGamesFile(run.a, 'kept-now.dem'));
 }
 
 // A tab that finds the table locked by another.

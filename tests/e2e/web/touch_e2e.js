@@ -21,7 +21,7 @@ const os = require('os');
 const path = require('path');
 const cdp = require('../../../drive/cdp.js');
 const { checks } = require('../../../drive/report.js');
-const { kCellW, kCellH, sameCell, forRun, waiter, outsideField, besideName, playToNameEditor, kStoredTable,
+const { kCellW, kCellH, sameCell, forRun, waiter, outsideField, besideName, playToNameEditor, kStoredTable, kStoredGames,
         kKeepZeroTable } = require('./screens.js');
 const { picture, saveScreenshot, touch, tapCell, tapKey, layout, checkLayout } = require('./phone.js');
 const { serve } = require('../../../scripts/serve-web.js');
@@ -296,7 +296,9 @@ async function scores(run) {
     if (Math.abs(ahead) > 60000) throw new Error(`the reloaded page's clock is ${ahead} ms off`);
     const keptFile = path.join(work, 'kept.hs');
     fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(run.page, kStoredTable)));
-    const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+    const gamesFile = path.join(work, 'kept.dem');
+    fs.writeFileSync(gamesFile, Buffer.from(await cdp.evaluate(run.page, kStoredGames)));
+    const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5'], gamesFile);
     if (Buffer.compare(fs.readFileSync(keptFile).subarray(0, 15), name) !== 0) throw new Error('the table read back differs');
     await tapCell(run.page, 12, 40);
     await waitFor(run.page, want.menu, 10000);

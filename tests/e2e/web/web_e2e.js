@@ -15,7 +15,7 @@ const os = require('os');
 const path = require('path');
 const cdp = require('../../../drive/cdp.js');
 const { checks } = require('../../../drive/report.js');
-const { kCellW, kCellH, sameCell, forRun, canvasShot, waiter, outsideField, playToNameEditor, kStoredTable, kKeepZeroTable, kRemoveTable } = require('./screens.js');
+const { kCellW, kCellH, sameCell, forRun, canvasShot, waiter, outsideField, playToNameEditor, kStoredTable, kStoredGames, kKeepZeroTable, kRemoveTable } = require('./screens.js');
 const { kAudioRecorder } = require('./page_recorder.js');
 const { serve } = require('../../../scripts/serve-web.js');
 
@@ -230,7 +230,10 @@ async function scores(run) {
     const keptFile = path.join(work, 'kept.hs');
     fs.writeFileSync(keptFile, Buffer.from(await cdp.evaluate(run.page, kStoredTable)));
     if (Buffer.compare(fs.readFileSync(keptFile), Buffer.from(kept)) !== 0) throw new Error('the table kept is not the one saved');
-    const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5']);
+    // The game kept beside it: row 24 offers it, as in every front end.
+    const gamesFile = path.join(work, 'kept.dem');
+    fs.writeFileSync(gamesFile, Buffer.from(await cdp.evaluate(run.page, kStoredGames)));
+    const keptScores = expected('kept-scores', keptFile, 7, 12, ['space@2', '3@5'], gamesFile);
     await cdp.press(run.page, ' ');
     await waitFor(run.page, want.menu, 10000);
     await cdp.press(run.page, '3');

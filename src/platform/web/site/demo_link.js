@@ -87,18 +87,24 @@
         ZW.message('Deze link bevat geen leesbare demo: het stuk na #demo= is beschadigd.');
       }).then(function () { removeRunDependency('demo-link'); });
     });
-    // The replay's own keys on the strip, beside Space and Esc.
-    const strip = document.getElementById('keys');
-    const before = strip.querySelector('[data-key=" "]');
-    for (const key of ['+', '.']) {
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.dataset.key = key;
-      button.textContent = key;
-      button.setAttribute('aria-label', key === '+' ? 'Sneller' : 'Een tik verder');
-      strip.insertBefore(button, before);
-    }
   }
+
+  // The replay's own keys on the strip, beside Space and Esc: there while a
+  // game plays again (a link's, or one the table kept, picked in choice 3).
+  const strip = document.getElementById('keys');
+  const before = strip.querySelector('[data-key=" "]');
+  const replayKeys = ['+', '.'].map(function (key) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.key = key;
+    button.textContent = key;
+    button.setAttribute('aria-label', key === '+' ? 'Sneller' : 'Een tik verder');
+    button.hidden = true;
+    strip.insertBefore(button, before);
+    return button;
+  });
+  ZW.replayBegins = function () { for (const button of replayKeys) button.hidden = false; };
+  ZW.replayEnds = function () { for (const button of replayKeys) button.hidden = true; };
 
   // The footer's buttons: share the last game, open a demo file.
   const footer = document.querySelector('footer');
