@@ -57,6 +57,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             options.settings.port = static_cast<int>(n);
         } else if (arg == "--db") {
             if (!take()) return std::nullopt;
+            if (address_has_password(value)) {
+                why = "een wachtwoord hoort niet in --db, waar ps het iedereen toont: zet het adres in "
+                      "ZWERPEL_SERVER_DB of het wachtwoord in ~/.pgpass (PGPASSFILE)";
+                return std::nullopt;
+            }
             options.db = value;
         } else if (arg == "--max-connections") {
             if (!whole(options.settings.max_connections, 1, 100000)) return std::nullopt;
@@ -89,12 +94,29 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         }
     }
     if (options.help || options.version || options.verify_child) return options;
+    if (const char* db = std::getenv("ZWERPEL_SERVER_DB"); options.db.empty() && db != nullptr && *db != '\0')
+        options.db = db;
     if (rest.size() != 1) {
         why = rest.empty() ? "geen map met de site gegeven" : "één map met de site, niet " + std::to_string(rest.size());
         return std::nullopt;
     }
     options.site = rest[0];
     return options;
+}
+
+bool address_has_password(const std::string& db) {
+    for (const char* scheme : {"postgresql://", "postgres://"}) {
+        if (!db.starts_with(scheme)) continue;
+        const std::string rest = db.substr(std::string(scheme).size());
+        const std::string authority = rest.substr(0, rest.find_first_of("/?"));
+        const std::size_t at = authority.rfind('@');
+        if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) return true;
+        const std::size_t query = rest.find('?');
+        if (query == std::string::npos) return false;
+        const std::string params = "&" + rest.substr(query + 1);
+        return params.find("&password=") != std::string::npos;
+    }
+    return false;
 }
 
 std::string help_text() {
@@ -107,7 +129,9 @@ std::string help_text() {
            "  --db PAD              de SQLite-database (standaard scores.sqlite in de\n"
            "                        datamap: $STATE_DIRECTORY, anders\n"
            "                        ${XDG_STATE_HOME:-~/.local/state}/zwerpel-server)\n"
-           "  --db postgresql://... een PostgreSQL-server (voor meer servers samen)\n"
+           "  --db postgresql://... een PostgreSQL-server (voor meer servers samen); een\n"
+           "                        wachtwoord niet hier (ps toont het) maar in ~/.pgpass,\n"
+           "                        of het hele adres in ZWERPEL_SERVER_DB\n"
            "  --max-connections N   hoogstens N verbindingen tegelijk (1000)\n"
            "  --connections-per-address N\n"
            "                        hoogstens N verbindingen per adres (32)\n"

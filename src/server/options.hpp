@@ -24,6 +24,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 
 std::string help_text();
 
+// Whether a postgresql:// address carries a password (in its user part or
+// as a password= parameter). Such an address is refused on the command
+// line, where every user of the machine reads it with ps; the environment
+// (ZWERPEL_SERVER_DB) or libpq's own password file carry it instead.
+bool address_has_password(const std::string& db);
+
 // The server's data folder when --db names none: $STATE_DIRECTORY (which
 // systemd sets), else ${XDG_STATE_HOME:-~/.local/state}/zwerpel-server.
 std::string default_data_folder();
