@@ -2,11 +2,13 @@
 """A demo recorded in the terminal, watched in the window: the real
 zwerpel --window --replay under Xvfb plays it to the very frames and score
 of the native replay flat out (the players' digests), with its status line
-on row 25; at the end a key closes it with status 0. Then a game played in
-the window (row keys on real time, broken off with Esc) is kept, and
-replays natively to its own score and to the same frames in the window.
+on row 25; at the end a key closes it with status 0. A game recorded in the
+page (keys from a real browser on real time) does the same, and replays
+natively to its own score. Then a game played in the window (row keys on
+real time, broken off with Esc) is kept, and replays natively to its own
+score and to the same frames in the window.
 
-  window_replay_e2e.py ZWERPEL WINDOW_READER DEMO
+  window_replay_e2e.py ZWERPEL WINDOW_READER DEMO PAGE_DEMO
 """
 import os
 import shutil
@@ -20,7 +22,7 @@ import screens as S  # noqa: E402
 from report import Report  # noqa: E402
 from window_session import PATIENCE, Session  # noqa: E402
 
-ZWERPEL, READER, DEMO = (os.path.abspath(p) for p in sys.argv[1:4])
+ZWERPEL, READER, DEMO, PAGE_DEMO = (os.path.abspath(p) for p in sys.argv[1:5])
 WORK = tempfile.mkdtemp(prefix="zwerpel-window-replay.")
 report = Report()
 
@@ -159,6 +161,13 @@ def main():
     native = native_result(DEMO)
     report(native is not None and native.startswith("finished "), "the native replay plays the demo", native or "")
     watch_in_window("terminal's game", DEMO, native)
+
+    with open(PAGE_DEMO, "rb") as f:
+        page_demo = f.read()
+    native = native_result(PAGE_DEMO)
+    report(native is not None and native.split()[:2] == ["finished", str(demo_score(page_demo))],
+           "the page's game replays natively to its own score (%d)" % demo_score(page_demo), native or "")
+    watch_in_window("page's game", PAGE_DEMO, native)
 
     demo = play_in_window()
     if demo is None:
