@@ -341,6 +341,9 @@ async function storage(run) {
       // Nothing pretends to be kept: the table in memory is as it was.
       const table = await cdp.evaluate(tab, `Array.from(FS.readFile('/scores/ZWERPEL.HS'))`);
       if (table.some((byte) => byte !== 0)) throw new Error('the table in memory changed: ' + Buffer.from(table).toString('latin1'));
+      // Nor its game: choice 3 has none to offer.
+      if (await cdp.evaluate(tab, `FS.analyzePath('/scores/ZWERPEL.DEM').exists || FS.analyzePath('/scores/ZWERPEL.DEM.new').exists`))
+        throw new Error('a game was kept in the folder in memory');
     } finally {
       await tab.close();
     }
