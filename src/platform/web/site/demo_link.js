@@ -66,6 +66,9 @@
     });
   }
 
+  // The world table's games play this way too (world_table.js).
+  ZW.playDemo = playFile;
+
   const fragment = location.hash.startsWith(kPrefix) ? location.hash.slice(kPrefix.length) : null;
   if (fragment !== null) {
     // The game plays once: afterwards the page comes back without it.
