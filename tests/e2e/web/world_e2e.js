@@ -163,6 +163,20 @@ async function main() {
       if (!table.some((e) => e.name === 'Zonder net' && e.score === second)) throw new Error('the server holds ' + JSON.stringify(table));
       await next.close();
     });
+    await check('a waiting score the server refuses is dropped with the server\'s line', async () => {
+      const page = await openAt(browser, base);
+      // A damaged demo (a bare header with a wrong length) stands in for any refusal.
+      await cdp.evaluate(page, `localStorage.setItem('zwerpel-world-pending',
+        JSON.stringify([{ name: 'Vals', demo: btoa('ZWDM' + '\\x01' + '\\0'.repeat(20)) }])), true`);
+      await page.close();
+      const next = await openAt(browser, base);
+      await cdp.poll(async () => (await pendingCount(next)) === 0, 60000, 'the refused score dropped');
+      const shown = await cdp.evaluate(next, "document.getElementById('world-line').textContent");
+      if (!/^De wereldtabel nam je score niet aan: \S/.test(shown)) throw new Error('the line: ' + shown);
+      if (process.env.ZWERPEL_SHOTS) console.log('  the refusal: ' + shown);
+      if ((await getJson(server.port, '/api/scores')).some((e) => e.name === 'Vals')) throw new Error('stored');
+      await next.close();
+    });
   } finally {
     await browser.close();
     server.child.kill();
