@@ -165,8 +165,14 @@ async function keepLastPicture(page, error, file) {
 // dots go as the snake goes, and the snake and the monster may stand on any
 // cell of it, its ring of slants (rows 5 and 17, columns 11 and 67) too.
 const outsideField = (r, c) => r <= 4 || r >= 18 || c <= 10 || c >= 68;
-// At the end: that and the message in the middle of the field.
-const gameOverArea = (r, c) => outsideField(r, c) || (r === 12 && c >= 29 && c <= 49);
+// The numbers of the dots left and of the score (row 22, columns 42-46 and
+// 66-70) are those of the game the page played: one steered by row keys
+// can reach a thousand points, which the scripted games the expected screen
+// comes from never do, so even their blank leading places say nothing.
+const counterNumber = (r, c) => r === 22 && ((c >= 42 && c <= 46) || (c >= 66 && c <= 70));
+// At the end: that but the counters' numbers, and the message in the middle
+// of the field.
+const gameOverArea = (r, c) => (outsideField(r, c) && !counterNumber(r, c)) || (r === 12 && c >= 29 && c <= 49);
 // Rank 1 of a table of zero scores, where the name is typed.
 const besideName = (r) => r !== 14;
 
