@@ -109,9 +109,14 @@ class Session:
         self.report = report or (lambda passed, name, why="": None)
         read_end, write_end = os.pipe()
         # Xvfb's own words go to a file, for when it fails to start or dies.
+        # -noreset: by default the server resets when its last client leaves,
+        # and drops every connection still being set up; between two polls
+        # by xdotool (each a client that comes and goes) that was the
+        # program's own XOpenDisplay, and the window or message box failed
+        # to open. A desktop's server never resets under a running session.
         self.xvfb_log = tempfile.NamedTemporaryFile(prefix="xvfb.", suffix=".err", dir=work, delete=False)
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "%dx%dx24" % (width, height)],
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0", "%dx%dx24" % (width, height)],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.xvfb_log)
         os.close(write_end)
         with os.fdopen(read_end) as f:
@@ -139,8 +144,11 @@ class Session:
         stacks = ""
         if status is None and shutil.which("gdb"):
             # Still running: where each of its threads waits.
-            stacks = subprocess.run(["gdb", "-p", str(self.game.pid), "-batch", "-ex", "thread apply all bt 25"],
-                                    capture_output=True, text=True, timeout=60).stdout
+            try:
+                stacks = subprocess.run(["gdb", "-p", str(self.game.pid), "-batch", "-ex", "thread apply all bt 25"],
+                                        capture_output=True, text=True, timeout=60).stdout
+            except subprocess.TimeoutExpired:
+                stacks = "  gdb gave no stacks within 60 s\n"
         x = ""
         if self.xvfb.poll() is not None or self.capture_error:
             x = "  Xvfb %s; the last capture: %s\n  Xvfb said: %s\n" % (
@@ -238,7 +246,7 @@ class Session:
 
     def wait_exit(self, limit=10):
         try:
-            return self.game.wait(timeout=limit)
+            return self.game.wait(timeout=limit * PATIENCE)
         except subprocess.TimeoutExpired:
             return None
 
