@@ -19,7 +19,7 @@ namespace {
 using namespace zwerpel::testing;
 using nlohmann::json;
 
-enum class Backend { Sqlite, Postgres };
+using testing::Backend;
 
 std::string submission(const std::string& name, const std::vector<std::uint8_t>& demo) {
     return json{{"name", name}, {"demo", encode_base64(demo)}}.dump();
@@ -244,8 +244,7 @@ TEST_P(ApiTest, TooManyRequestsFromOneAddressAreAnswered429) {
     EXPECT_EQ(list->status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ApiTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Backends, ApiTest, testing::kBothBackends, testing::backend_name);
 
 }  // namespace
 }  // namespace zwerpel::server

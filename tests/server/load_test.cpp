@@ -25,7 +25,7 @@ namespace {
 using namespace zwerpel::testing;
 using nlohmann::json;
 
-enum class Backend { Sqlite, Postgres };
+using testing::Backend;
 
 // Long enough for hundreds of replays queued on a loaded machine.
 constexpr int kPatientSeconds = 600;
@@ -235,8 +235,7 @@ TEST(FullDisk, ADatabaseThatCannotGrowRefusesScoresAndTheServerServesOn) {
     EXPECT_EQ(page->status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Backends, LoadTest, testing::kBothBackends, testing::backend_name);
 
 }  // namespace
 }  // namespace zwerpel::server

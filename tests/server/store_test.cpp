@@ -16,7 +16,7 @@ namespace {
 using testing::PostgresServer;
 using testing::ScopedTempDir;
 
-enum class Backend { Sqlite, Postgres };
+using testing::Backend;
 
 class StoreTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -134,8 +134,7 @@ TEST(StoreErrors, AFileThatCannotBeMadeIsAStoreError) {
     EXPECT_THROW(open_store("postgresql:///nothing?host=/nonexistent-folder&connect_timeout=2"), StoreError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::kBothBackends, testing::backend_name);
 
 }  // namespace
 }  // namespace zwerpel::server

@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
@@ -141,6 +142,14 @@ inline PostgresServer* shared_postgres(std::string& why) {
     }
     why = failure;
     return server.get();
+}
+
+// The two stores every server test runs against, and their names in the
+// tests' names: INSTANTIATE_TEST_SUITE_P(Backends, T, kBothBackends, backend_name).
+enum class Backend { Sqlite, Postgres };
+inline const auto kBothBackends = ::testing::Values(Backend::Sqlite, Backend::Postgres);
+inline std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
 }
 
 }  // namespace zwerpel::testing
