@@ -181,59 +181,44 @@ TEST(FileSizeLimitProcess, ASaveBeyondTheLimitShowsTheDiskErrorBoxAndLeavesTheFi
 }
 
 // A player whose home is no folder: the program plays from the current
-// folder and says why on stderr, also when a signal ends it (stderr, here a
-// pipe, is not the game's screen, so it need not wait for the display to close).
+// folder and says why on stderr, also when a signal ends it. Where stderr is
+// a pipe it need not wait for the display to close; where it is the game's
+// own terminal the line waits for the shell's screen to come back, and the
+// signal's end says it there instead of losing it.
 TEST(DataFolderProcess, TheWarningOfAFolderThatCannotBeMadeReachesStderrWhenASignalEndsTheGame) {
-    const ScopedTempDir dir;
-    const std::string home = (dir.path() / "home").string();
-    testing::write_file(home, "");
-    testing::ChildOptions options;
-    options.env.push_back({"HOME", home});
-    PtyChild child(options, [&](const ChildLine&) {
-        if (chdir(dir.path().c_str()) != 0) _exit(98);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("ZWERPEL_DATA_DIR");
-        execl(ZWERPEL_PROGRAM, "zwerpel", "--terminal", nullptr);
-    });
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(wait_for_screen(child, "spatiebalk")) << child.errors();
-    child.type(" ");
-    ASSERT_TRUE(wait_for_screen(child, "HOOFDMENU")) << child.errors();
-    kill(child.pid(), SIGTERM);
-    const int status = child.wait_exit(10000);
-    ASSERT_NE(status, -1) << "still running";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-    EXPECT_NE(child.errors().find("niet maken"), std::string::npos) << child.errors();
-}
-
-// The same player with stderr on the game's own terminal: the warning waits
-// for the shell's screen to come back, and a signal that ends the game says
-// it too, below the restored screen instead of losing it.
-TEST(DataFolderProcess, OnTheGamesTerminalTheWarningComesAfterTheShellsScreenWhenASignalEndsTheGame) {
-    const ScopedTempDir dir;
-    const std::string home = (dir.path() / "home").string();
-    testing::write_file(home, "");
-    testing::ChildOptions options;
-    options.env.push_back({"HOME", home});
-    PtyChild child(options, [&](const ChildLine&) {
-        if (chdir(dir.path().c_str()) != 0) _exit(98);
-        dup2(STDOUT_FILENO, STDERR_FILENO);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("ZWERPEL_DATA_DIR");
-        execl(ZWERPEL_PROGRAM, "zwerpel", "--terminal", nullptr);
-    });
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(wait_for_screen(child, "spatiebalk")) << child.errors();
-    child.type(" ");
-    ASSERT_TRUE(wait_for_screen(child, "HOOFDMENU")) << child.errors();
-    EXPECT_EQ(child.output().find("niet maken"), std::string::npos) << "said over the game's screen";
-    kill(child.pid(), SIGTERM);
-    const int status = child.wait_exit(10000);
-    ASSERT_NE(status, -1) << "still running";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-    const std::size_t shell = child.output().rfind(kShellScreen);
-    ASSERT_NE(shell, std::string::npos) << "the shell's screen comes back";
-    EXPECT_NE(child.output().find("niet maken", shell), std::string::npos) << child.output().substr(shell);
+    for (const bool on_terminal : {false, true}) {
+        SCOPED_TRACE(on_terminal ? "stderr on the game's terminal" : "stderr a pipe");
+        const ScopedTempDir dir;
+        const std::string home = (dir.path() / "home").string();
+        testing::write_file(home, "");
+        testing::ChildOptions options;
+        options.env.push_back({"HOME", home});
+        PtyChild child(options, [&](const ChildLine&) {
+            if (chdir(dir.path().c_str()) != 0) _exit(98);
+            if (on_terminal) dup2(STDOUT_FILENO, STDERR_FILENO);
+            unsetenv("XDG_DATA_HOME");
+            unsetenv("ZWERPEL_DATA_DIR");
+            execl(ZWERPEL_PROGRAM, "zwerpel", "--terminal", nullptr);
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(wait_for_screen(child, "spatiebalk")) << child.errors();
+        child.type(" ");
+        ASSERT_TRUE(wait_for_screen(child, "HOOFDMENU")) << child.errors();
+        if (on_terminal) {
+            EXPECT_EQ(child.output().find("niet maken"), std::string::npos) << "said over the game's screen";
+        }
+        kill(child.pid(), SIGTERM);
+        const int status = child.wait_exit(10000);
+        ASSERT_NE(status, -1) << "still running";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        if (!on_terminal) {
+            EXPECT_NE(child.errors().find("niet maken"), std::string::npos) << child.errors();
+            continue;
+        }
+        const std::size_t shell = child.output().rfind(kShellScreen);
+        ASSERT_NE(shell, std::string::npos) << "the shell's screen comes back";
+        EXPECT_NE(child.output().find("niet maken", shell), std::string::npos) << child.output().substr(shell);
+    }
 }
 
 }  // namespace
